@@ -1,0 +1,95 @@
+#include "ResourceStrings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+struct ResourceModule {
+    QByteArray data; // QTranslator reads from this buffer for as long as it is loaded
+    QTranslator translator;
+};
+
+std::unique_ptr<ResourceModule>& ActiveModule()
+{
+    static std::unique_ptr<ResourceModule> module;
+    return module;
+}
+
+QHash<int, QString>& Overrides()
+{
+    static QHash<int, QString> overrides;
+    return overrides;
+}
+
+std::unique_ptr<ResourceModule> LoadModule(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.isFile())
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto module = std::make_unique<ResourceModule>();
+    module->data = file.readAll();
+    const auto* bytes = reinterpret_cast<const uchar*>(module->data.constData());
+    if (!module->translator.load(bytes, int(module->data.size())) || module->translator.isEmpty())
+        return nullptr;
+    return module;
+}
+
+} // namespace
+
+QString LoadStr(int id)
+{
+    const auto overridden = Overrides().constFind(id);
+    if (overridden != Overrides().constEnd())
+        return *overridden;
+    if (const auto& module = ActiveModule()) {
+        const QString translated = module->translator.translate(nullptr, QByteArray::number(id).constData());
+        if (!translated.isNull())
+            return translated;
+    }
+    return BuiltInString(id);
+}
+
+bool LoadNewResourceModule(const QString& exeName)
+{
+    const QFileInfo exe(exeName);
+    const QString name = exe.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = exe.path() + QLatin1Char('/') + (dot < 0 ? name : name.left(dot));
+
+    for (const char* suffix : {".ENU", ".EN"}) {
+        auto module = LoadModule(base + QLatin1String(suffix));
+        if (!module)
+            continue;
+        if (auto& old = ActiveModule())
+            QCoreApplication::removeTranslator(&old->translator);
+        QCoreApplication::installTranslator(&module->translator);
+        ActiveModule() = std::move(module);
+        return true;
+    }
+    return false;
+}
+
+void FreeResourceModule()
+{
+    if (auto& module = ActiveModule()) {
+        QCoreApplication::removeTranslator(&module->translator);
+        module.reset();
+    }
+}
+
+void SetStringOverride(int id, const QString& text)
+{
+    if (text.isEmpty())
+        Overrides().remove(id);
+    else
+        Overrides().insert(id, text);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "resources/StringTable.h"
+
+#include <QString>
+
+// The text of a string number, taken from the active language module when one is
+// loaded, else the built-in text. Always loaded at the moment of use.
+QString LoadStr(int id);
+
+// Loads the language module named after the program file: its extension replaced by
+// "ENU", then by "EN" (a program file without extension gets ".ENU", ".EN" appended).
+// On success the module replaces any module loaded before. Returns false when neither
+// file is a loadable module; the texts then stay as they were.
+bool LoadNewResourceModule(const QString& exeName);
+
+// Drops the active language module: the built-in texts apply again.
+void FreeResourceModule();
+
+// Lets tests replace one text (an empty text removes the replacement).
+void SetStringOverride(int id, const QString& text);

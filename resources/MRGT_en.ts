@@ -1,0 +1,149 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MRGT</name>
+    <message id="1002">
+        <source>1002</source>
+        <translation>Confirm</translation>
+    </message>
+    <message id="1003">
+        <source>1003</source>
+        <translation>Delete every file whose extension is not in the list below?</translation>
+    </message>
+    <message id="1004">
+        <source>1004</source>
+        <translation>Finished</translation>
+    </message>
+    <message id="1005">
+        <source>1005</source>
+        <translation>The process finished successfully.</translation>
+    </message>
+    <message id="1006">
+        <source>1006</source>
+        <translation>Warning</translation>
+    </message>
+    <message id="1007">
+        <source>1007</source>
+        <translation>The program cannot be closed while files are being removed.
+
+Please wait a little longer.</translation>
+    </message>
+    <message id="1008">
+        <source>1008</source>
+        <translation>Error</translation>
+    </message>
+    <message id="1009">
+        <source>1009</source>
+        <translation>Could not rename the companion folder that keeps it from being removed together with the web page.</translation>
+    </message>
+    <message id="1010">
+        <source>1010</source>
+        <translation>https://marrowgate.example/mrgt/sponsored.csv</translation>
+    </message>
+    <message id="1011">
+        <source>1011</source>
+        <translation>[PR] What is selling fast right now? Check the Rakuten Ichiba best-seller ranking!</translation>
+    </message>
+    <message id="1012">
+        <source>1012</source>
+        <translation>https://ranking.rakuten.co.jp/</translation>
+    </message>
+    <message id="1013">
+        <source>1013</source>
+        <translation>Extensions to keep: </translation>
+    </message>
+    <message id="1014">
+        <source>1014</source>
+        <translation>Images with a kept extension (jpg, jpeg, png, gif, bmp, webp, avif, heic, hif) are deleted too when they are smaller than the size given.</translation>
+    </message>
+    <message id="1015">
+        <source>1015</source>
+        <translation>Cannot write to %s</translation>
+    </message>
+    <message id="2001">
+        <source>2001</source>
+        <translation>Marrowgate  ver 2.2.0</translation>
+    </message>
+    <message id="2002">
+        <source>2002</source>
+        <translation>(1) Conditions</translation>
+    </message>
+    <message id="2003">
+        <source>2003</source>
+        <translation>Extensions to keep (every other file is deleted)</translation>
+    </message>
+    <message id="2004">
+        <source>2004</source>
+        <translation>jpg,png,webp</translation>
+    </message>
+    <message id="2005">
+        <source>2005</source>
+        <translation>Type the extensions of the files to keep, separated by commas.</translation>
+    </message>
+    <message id="2006">
+        <source>2006</source>
+        <translation>Delete small images even when their extension is kept</translation>
+    </message>
+    <message id="2007">
+        <source>2007</source>
+        <translation>Images: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif</translation>
+    </message>
+    <message id="2008">
+        <source>2008</source>
+        <translation>Size below which an image counts as small</translation>
+    </message>
+    <message id="2009">
+        <source>2009</source>
+        <translation>Width</translation>
+    </message>
+    <message id="2010">
+        <source>2010</source>
+        <translation>300</translation>
+    </message>
+    <message id="2011">
+        <source>2011</source>
+        <translation>px (below)</translation>
+    </message>
+    <message id="2012">
+        <source>2012</source>
+        <translation>Height</translation>
+    </message>
+    <message id="2013">
+        <source>2013</source>
+        <translation>300</translation>
+    </message>
+    <message id="2014">
+        <source>2014</source>
+        <translation>px (below)</translation>
+    </message>
+    <message id="2015">
+        <source>2015</source>
+        <translation>Move files to the trash instead of deleting them</translation>
+    </message>
+    <message id="2016">
+        <source>2016</source>
+        <translation>Record the results in a log file</translation>
+    </message>
+    <message id="2017">
+        <source>2017</source>
+        <translation>(2) Folders to clean</translation>
+    </message>
+    <message id="2018">
+        <source>2018</source>
+        <translation>Drop folders here (several at once)</translation>
+    </message>
+    <message id="2019">
+        <source>2019</source>
+        <translation>(or drop them on the program's icon)</translation>
+    </message>
+    <message id="2020">
+        <source>2020</source>
+        <translation>(3) Results</translation>
+    </message>
+    <message id="2021">
+        <source>2021</source>
+        <translation>RichEdit1</translation>
+    </message>
+</context>
+</TS>

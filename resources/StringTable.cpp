@@ -1,0 +1,65 @@
+#include "StringTable.h"
+
+#include <map>
+
+namespace {
+
+const std::map<int, const char*>& Table()
+{
+    static const std::map<int, const char*> table = {
+        {sConfirmCaption, "確認"},
+        {sConfirmQuestion, "次の拡張子以外のファイルを全て削除しますか？"},
+        {sDoneCaption, "完了"},
+        {sDoneText, "プロセスは正常に終了しました。"},
+        {sBusyCaption, "注意"},
+        {sBusyText, "削除処理中はこのソフトを終了できません。\n\nもうしばらくお待ちください。"},
+        {sCompanionCaption, "エラー"},
+        {sCompanionText, "エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。"},
+        // The maker's list is not published yet; a reserved name keeps the banner on its default.
+        {sSponsorListUrl, "https://marrowgate.example/mrgt/sponsored.csv"},
+        {sSponsorDefaultText, "[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！"},
+        {sSponsorDefaultUrl, "https://ranking.rakuten.co.jp/"},
+        {sKeepListLabel, "削除せずに残す拡張子: "},
+        {sSmallImageNotice, "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。"},
+        {sCannotWrite, "%s に書き込めません"},
+
+        {sFormCaption, "Marrowgate  ver 2.2.0"},
+        {sGroupBox1, "(1) 条件設定"},
+        {sLabel1, "削除対象外とする拡張子（それ以外は全て削除）"},
+        {sEditExtensions, "jpg,png,webp"},
+        {sEditExtensionsHint, "削除せずに残したい拡張子をコンマ区切りで入力してください。"},
+        {sCheckBoxDeleteSmallImage, "削除対象外の拡張子であっても、表示サイズが小さい画像は削除する"},
+        {sLabel2, "画像: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif"},
+        {sLabel3, "小さい画像とみなす表示サイズ（閾値）"},
+        {sLabel4, "横幅"},
+        {sEditWidth, "300"},
+        {sLabel5, "px 未満"},
+        {sLabel6, "高さ"},
+        {sEditHeight, "300"},
+        {sLabel7, "px 未満"},
+        {sCheckBoxUseRecycleBin, "削除せずにごみ箱に移動する"},
+        {sCheckBoxEnableLog, "ログファイルに削除結果を記録する"},
+        {sGroupBox2, "(2) 対象フォルダを登録"},
+        {sLabel10, "ここにフォルダ（複数可）をドラッグ＆ドロップ"},
+        {sLabel11, "（アイコンへのドラッグ＆ドロップも可）"},
+        {sGroupBox3, "(3) 削除結果"},
+        {sRichEdit1, "RichEdit1"},
+    };
+    return table;
+}
+
+} // namespace
+
+QString BuiltInString(int id)
+{
+    const auto it = Table().find(id);
+    return it == Table().end() ? QString() : QString::fromUtf8(it->second);
+}
+
+QList<int> BuiltInStringIds()
+{
+    QList<int> ids;
+    for (const auto& [id, text] : Table())
+        ids.append(id);
+    return ids;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Marrowgate needs on Debian 12.
+# Non-interactive and idempotent: only packages that are missing are installed.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ make cmake pkg-config
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins libgl-dev
+  qt6-image-formats-plugins libheif-dev libheif1
+  fonts-ipafont-gothic
+  # tests and tooling
+  xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples
+  openssl hyperfine trash-cli libglib2.0-bin time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// Records the message boxes and beeps of the code under test and answers the boxes,
+// so that no test ever waits on a real modal box.
+class DialogRecorder
+{
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        unsigned flags;
+    };
+
+    DialogRecorder();
+    ~DialogRecorder();
+
+    // Answers for the next boxes, in order; when none is queued, a box is answered IDOK.
+    void QueueAnswer(int answer) { m_answers.append(answer); }
+    // Runs inside the next boxes (in order) before they are answered.
+    void QueueAction(std::function<void()> action) { m_actions.append(std::move(action)); }
+
+    QList<Box> boxes;
+    int beeps = 0;
+
+private:
+    QList<int> m_answers;
+    QList<std::function<void()>> m_actions;
+};
+
+// A temporary folder that stands in for the program's folder: settings.ini, mrgt_log.txt
+// and MRGT.ENU are looked for there while it lives.
+class TempProgramFolder
+{
+public:
+    explicit TempProgramFolder(const QString& programName = QStringLiteral("MRGT"));
+    ~TempProgramFolder();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Paths of the build's artifacts.
+QString BuiltProgram();       // the MRGT executable
+QString BuiltEnglishModule(); // MRGT.ENU
+
+// Writes a file with the given bytes, creating the folders it needs.
+bool WriteFile(const QString& path, const QByteArray& bytes = QByteArray());
+QByteArray ReadFile(const QString& path);

@@ -1,0 +1,206 @@
+#include "TestSupport.h"
+
+#include "app/Application.h"
+#include "app/Exception.h"
+#include "platform/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <signal.h>
+
+// The real program, started as a user would, on the test's own X server.
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void secondInstanceExitsAtOnce();
+    void killedInstanceDoesNotBlock();
+    void closedWindowEndsWithZero();
+
+    void errorBoxText_data();
+    void errorBoxText();
+    void errorBoxCaption_data();
+    void errorBoxCaption();
+    void trappedErrorsAreShown();
+
+private:
+    bool lockHeld() const;
+    bool waitForLock(bool held) const;
+    void start(QProcess& process, const QStringList& folders = {});
+    QString waitForWindow(const QProcess& process) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;
+};
+
+void TestStartUp::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir("run"));
+    QFile::setPermissions(m_dir->filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The instance mark lives in the runtime folder: a private one per test.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->filePath("run")));
+    m_program = m_dir->filePath("MRGT");
+    QVERIFY(QFile::copy(BuiltProgram(), m_program));
+}
+
+void TestStartUp::cleanup()
+{
+    m_dir.reset();
+}
+
+bool TestStartUp::lockHeld() const
+{
+    SingleInstance probe(QStringLiteral("MRGT"));
+    return !probe.Acquire();
+}
+
+bool TestStartUp::waitForLock(bool held) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (lockHeld() == held)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestStartUp::start(QProcess& process, const QStringList& folders)
+{
+    process.setWorkingDirectory(m_dir->path());
+    process.start(m_program, folders);
+    QVERIFY(process.waitForStarted());
+}
+
+QString TestStartUp::waitForWindow(const QProcess& process) const
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
+                                             QString::number(process.processId()), "--name", "Marrowgate"});
+    if (!search.waitForFinished(20000))
+        return QString();
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+}
+
+void TestStartUp::secondInstanceExitsAtOnce()
+{
+    QProcess first;
+    start(first);
+    QVERIFY(waitForLock(true));
+
+    QProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    start(second, {m_dir->path()});
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(clock.elapsed() < 2000, "the second instance did not end at once");
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(QFile::exists(m_program)); // its folder argument was not processed
+    first.kill();
+    first.waitForFinished();
+}
+
+void TestStartUp::killedInstanceDoesNotBlock()
+{
+    QProcess first;
+    start(first);
+    QVERIFY(waitForLock(true));
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished());
+    QVERIFY(waitForLock(false));
+
+    QProcess next;
+    start(next);
+    QVERIFY(waitForLock(true));
+    QCOMPARE(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished();
+}
+
+void TestStartUp::closedWindowEndsWithZero()
+{
+    QProcess program;
+    start(program);
+    const QString window = waitForWindow(program);
+    QVERIFY2(!window.isEmpty(), "the window did not appear");
+    QCOMPARE(QProcess::execute(QStringLiteral(X11_CLOSE_TOOL), {window}), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(waitForLock(false));
+}
+
+void TestStartUp::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter at the end") << "Disk full" << "Disk full.";
+    QTest::newRow("digit at the end") << "Error 5" << "Error 5.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
+    QTest::newRow("closing bracket") << "(none)" << "(none)";
+    QTest::newRow("slash") << "C:/" << "C:/.";
+    QTest::newRow("Japanese") << "書き込めません" << "書き込めません.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestStartUp::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    DialogRecorder recorder;
+    ShowException(message);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, text);
+    QCOMPARE(recorder.boxes[0].flags, 0x10u);
+}
+
+void TestStartUp::errorBoxCaption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("MRGT") << "/opt/mrgt/MRGT" << "Mrgt";
+    QTest::newRow("with extension") << "/opt/MRGT.exe" << "Mrgt";
+    QTest::newRow("dots in the name") << "/opt/My.PROG.bin" << "My.prog";
+    QTest::newRow("lower case start") << "/opt/mrgt" << "mrgt";
+}
+
+void TestStartUp::errorBoxCaption()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, caption);
+    SetExeName(program);
+    DialogRecorder recorder;
+    ShowException(QStringLiteral("x"));
+    SetExeName(QString());
+    QCOMPARE(recorder.boxes.value(0).caption, caption);
+}
+
+void TestStartUp::trappedErrorsAreShown()
+{
+    DialogRecorder recorder;
+    RunTrapped([] { throw Exception(QStringLiteral("settings.ini に書き込めません")); });
+    RunTrapped([] { throw std::runtime_error("out of memory"); });
+    RunTrapped([] { throw 42; });
+    RunTrapped([] {});
+    QCOMPARE(recorder.boxes.size(), 3);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("settings.ini に書き込めません."));
+    QCOMPARE(recorder.boxes[1].text, QStringLiteral("out of memory."));
+    QCOMPARE(recorder.boxes[2].text, QString());
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
