@@ -87,8 +87,6 @@ void TForm1::CreateControls()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(Px(822), Px(833));
     setFont(FormFont(15));
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
     setWindowIcon(QIcon(QStringLiteral(":/mrgt/mrgt.png")));
 
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 9, 9, 804, 302);

@@ -79,6 +79,14 @@ public:
 
     // Cleanup runs.
     void WMDropFiles(const QStringList& paths);
+    static void ParseKeepList(const QString& text, QStringList& list);
+    int CountFiles(const QString& folder);
+    void ProcessFolder(const QString& folder, const QStringList* keepList, int& targeted, int& deleted, int& failed);
+    static bool IsFolderEmpty(const QString& folder);
+    bool RemoveHtmlFile(const QString& htmlPath);
+    static QString MakeTempName(const QString& base);
+    static bool GetImageSize(const QString& path, int& width, int& height);
+    bool RemoveFile(const QString& path);
 
     // Settings file.
     void LoadSettings();
@@ -87,6 +95,9 @@ public:
     // Activity log.
     void AddLog(const QString& text);
     void SaveLogFile();
+    // The event pump of a run: the memo catches up with the log and pending events are
+    // handled, at most once per short period however often it is called.
+    void ProcessMessages();
 
     // Sponsored link.
     bool LoadSponsoredLink();

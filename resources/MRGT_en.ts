@@ -91,11 +91,11 @@ Please wait a little longer.</translation>
     </message>
     <message id="2008">
         <source>2008</source>
-        <translation>Size below which an image counts as small</translation>
+        <translation>An image is small below (W × H)</translation>
     </message>
     <message id="2009">
         <source>2009</source>
-        <translation>Width</translation>
+        <translation>W</translation>
     </message>
     <message id="2010">
         <source>2010</source>
@@ -107,7 +107,7 @@ Please wait a little longer.</translation>
     </message>
     <message id="2012">
         <source>2012</source>
-        <translation>Height</translation>
+        <translation>H</translation>
     </message>
     <message id="2013">
         <source>2013</source>

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void layout_data();
     void layout();
     void builtInTexts();
+    void drawnColours();
     void tabOrder();
     void hintsStayThirtySeconds();
 
@@ -148,6 +149,39 @@ void TestMainWindow::builtInTexts()
     QVERIFY(!form.IsProcessing);
     QVERIFY(form.LogLines && form.LogLines->isEmpty());
     QVERIFY(form.SponsoredLinkUrl.isEmpty());
+}
+
+namespace {
+
+// How many pixels of the widget, as drawn, are close to the colour.
+int PixelsOf(QWidget* widget, QColor colour)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) + qAbs(pixel.blue() - colour.blue()) < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void TestMainWindow::drawnColours()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    form.RichEdit1->setText(QStringLiteral("[PR] banner"));
+    QVERIFY(PixelsOf(form.Label10, Qt::red) > 20);
+    QVERIFY(PixelsOf(form.RichEdit1, Qt::blue) > 20);
+    QCOMPARE(PixelsOf(form.RichEdit1, Qt::red), 0);
+    form.RichEdit1MouseEnter();
+    QVERIFY(PixelsOf(form.RichEdit1, Qt::red) > 20);
+    form.RichEdit1MouseLeave();
+    QCOMPARE(PixelsOf(form.RichEdit1, Qt::red), 0);
 }
 
 void TestMainWindow::tabOrder()
@@ -356,7 +390,7 @@ void TestMainWindow::englishModule()
     DialogRecorder recorder;
     TForm1 form;
     QCOMPARE(form.GroupBox1->title(), english ? QStringLiteral("(1) Conditions") : QStringLiteral("(1) 条件設定"));
-    QCOMPARE(form.Label4->text(), english ? QStringLiteral("Width") : QStringLiteral("横幅"));
+    QCOMPARE(form.Label4->text(), english ? QStringLiteral("W") : QStringLiteral("横幅"));
     form.SetBusyState(true);
     bool canClose = true;
     form.FormCloseQuery(canClose);
