@@ -141,6 +141,10 @@ void TestStartUp::closedWindowEndsWithZero()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(waitForLock(false));
+    // The close saved the settings next to the program.
+    QCOMPARE(ReadFile(m_dir->filePath("settings.ini")),
+             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                        "UseRecycleBin=1\nEnableLog=1\n"));
 }
 
 void TestStartUp::errorBoxText_data()

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 DialogRecorder::DialogRecorder()
 {
     Dialogs::SetMessageBoxHandler([this](const QString& text, const QString& caption, unsigned flags) {
@@ -34,6 +39,45 @@ TempProgramFolder::~TempProgramFolder()
     SetExeName(QString());
 }
 
+namespace {
+
+bool SetImmutable(const QString& path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+FrozenFolder::FrozenFolder(const QString& path)
+    : m_path(path)
+{
+    if (!SetImmutable(m_path, true))
+        return;
+    // Some file systems take the attribute without honouring it.
+    QFile probe(QDir(m_path).filePath(QStringLiteral(".frozen-probe")));
+    m_frozen = !probe.open(QIODevice::WriteOnly);
+    if (!m_frozen) {
+        probe.remove();
+        SetImmutable(m_path, false);
+    }
+}
+
+FrozenFolder::~FrozenFolder()
+{
+    if (m_frozen)
+        SetImmutable(m_path, false);
+}
+
 QString BuiltProgram()
 {
     return QStringLiteral(MRGT_BINARY);
@@ -55,4 +99,14 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Utf16LeFile(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xFF));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
 }

@@ -49,6 +49,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Makes a folder immutable (the file attribute "i" of ext4 and others), so that nobody,
+// root included, can create, rename or remove entries in it; undone when the object goes.
+// File systems and containers that do not allow it leave isFrozen() false: skip then.
+class FrozenFolder
+{
+public:
+    explicit FrozenFolder(const QString& path);
+    ~FrozenFolder();
+
+    FrozenFolder(const FrozenFolder&) = delete;
+    FrozenFolder& operator=(const FrozenFolder&) = delete;
+
+    bool isFrozen() const { return m_frozen; }
+
+private:
+    QString m_path;
+    bool m_frozen = false;
+};
+
 // Paths of the build's artifacts.
 QString BuiltProgram();       // the MRGT executable
 QString BuiltEnglishModule(); // MRGT.ENU
@@ -56,3 +75,6 @@ QString BuiltEnglishModule(); // MRGT.ENU
 // Writes a file with the given bytes, creating the folders it needs.
 bool WriteFile(const QString& path, const QByteArray& bytes = QByteArray());
 QByteArray ReadFile(const QString& path);
+
+// The text as a UTF-16 LE file: byte-order mark, then two bytes a unit.
+QByteArray Utf16LeFile(const QString& text);
