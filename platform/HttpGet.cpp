@@ -74,16 +74,19 @@ bool Get(const QUrl& url, const QByteArray& userAgent, QByteArray& body, const L
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+        if (reply->isFinished())
+            return; // the answer came in full; the loop is on its way out
         overLimit = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    const auto take = [&] {
         body += reply->readAll();
-        if (body.size() > limits.bodyBytes) {
+        if (body.size() > limits.bodyBytes && !overLimit) {
             overLimit = true;
             reply->abort();
         }
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bound.start(limits.totalMs);
     if (!reply->isFinished())
@@ -91,12 +94,12 @@ bool Get(const QUrl& url, const QByteArray& userAgent, QByteArray& body, const L
     bound.stop();
 
     if (!overLimit)
-        body += reply->readAll();
+        take();
     const QNetworkReply::NetworkError error = reply->error();
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     delete reply;
 
-    const bool ok = !overLimit && body.size() <= limits.bodyBytes && answered
+    const bool ok = !overLimit && answered
                     && error != QNetworkReply::InsecureRedirectError
                     && error != QNetworkReply::TooManyRedirectsError
                     && error != QNetworkReply::SslHandshakeFailedError
