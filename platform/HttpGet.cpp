@@ -73,6 +73,7 @@ bool Get(const QUrl& url, const QByteArray& userAgent, QByteArray& body, const L
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer); // a coarse timer may end the download early
     QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
         if (reply->isFinished())
             return; // the answer came in full; the loop is on its way out
@@ -99,6 +100,9 @@ bool Get(const QUrl& url, const QByteArray& userAgent, QByteArray& body, const L
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     delete reply;
 
+    // A status line means the server answered: its body counts whatever the status, and
+    // a connection broken in the middle of the body keeps what came. A redirect that was
+    // refused or never ended, or a certificate that did not verify, is no answer.
     const bool ok = !overLimit && answered
                     && error != QNetworkReply::InsecureRedirectError
                     && error != QNetworkReply::TooManyRedirectsError

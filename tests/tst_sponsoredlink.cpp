@@ -31,7 +31,7 @@ private Q_SLOTS:
     void defaultBanner_data();
     void defaultBanner();
     void listOfTheLargestSizeIsUsed();
-    void silentServerIsGivenUpAfterTenSeconds();
+    void endlessDownloadIsGivenUpAfterTenSeconds();
     void defaultBannerComesFromTheLanguageModule();
     void builtInListAddressGivesTheDefault();
 
@@ -218,7 +218,7 @@ void TestSponsoredLink::listOfTheLargestSizeIsUsed()
     QVERIFY(form.SponsoredLinkUrl.endsWith("az"));
 }
 
-void TestSponsoredLink::silentServerIsGivenUpAfterTenSeconds()
+void TestSponsoredLink::endlessDownloadIsGivenUpAfterTenSeconds()
 {
     HttpsTestServer server(m_certificates.trusted, m_certificates.key);
     QVERIFY(server.Listen());
