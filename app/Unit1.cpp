@@ -323,7 +323,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Enter: RunTrapped([this] { RichEdit1MouseEnter(); }); break;
         case QEvent::Leave: RunTrapped([this] { RichEdit1MouseLeave(); }); break;
-        case QEvent::MouseButtonRelease: RunTrapped([this] { RichEdit1Click(); }); break;
+        case QEvent::MouseButtonRelease: {
+            // A click is the left button released over the banner, as on a button.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && RichEdit1->rect().contains(mouse->position().toPoint()))
+                RunTrapped([this] { RichEdit1Click(); });
+            break;
+        }
         default: break;
         }
         return false;
