@@ -384,7 +384,7 @@ void TestImageSize::storedSizeOfRotatedJpeg()
 void TestImageSize::storedSizeOfRotatedHeic()
 {
     const QByteArray heic = RotatedHeic(path("rotated.heic"));
-    QVERIFY(!heic.isEmpty());
+    QVERIFY2(!heic.isEmpty(), "libheif could not write the rotated HEIC");
     make("rotated.heic", heic);
     QCOMPARE(HeifDisplayedSize(path("rotated.heic")), QSize(123, 45)); // the rotation is there
 
