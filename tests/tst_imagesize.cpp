@@ -1,0 +1,467 @@
+#include "app/Unit1.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QtEndian>
+#include <QtTest>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QImage Picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (int x = 0; x < width; ++x)
+        image.setPixel(x, x * height / width, qRgb(250, 200, 0)); // something to compress
+    return image;
+}
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+// Runs a tool of the test set-up; its output is shown only when it fails.
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    qWarning().noquote() << program << arguments.join(' ') << "failed:" << process.readAll();
+    return false;
+}
+
+// A JPEG whose EXIF orientation tag (6) asks viewers to turn it a quarter turn clockwise:
+// an APP1 segment with a big-endian TIFF header and one IFD entry, put right after SOI.
+QByteArray WithExifRotation(const QByteArray& jpeg)
+{
+    const QByteArray exif = QByteArray("Exif\0\0", 6)
+        + QByteArray("MM\0\x2a\0\0\0\x08", 8)       // TIFF header, first IFD at 8
+        + QByteArray("\0\x01", 2)                   // one entry
+        + QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) // Orientation, SHORT, 1, 6
+        + QByteArray("\0\0\0\0", 4);                // no next IFD
+    QByteArray segment("\xff\xe1");
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray BigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return BigEndian32(quint32(data.size())) + body + BigEndian32(Crc32(body));
+}
+
+// A PNG that claims width × height pixels but holds only the start of their data: decoding
+// it would need gigabytes and fail, so only a reader that stops at the header gets its size.
+QByteArray HugePngHeader(quint32 width, quint32 height)
+{
+    const QByteArray ihdr = BigEndian32(width) + BigEndian32(height) + QByteArray("\x08\x02\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n") + PngChunk("IHDR", ihdr) + PngChunk("IDAT", QByteArray("\x78\x9c\x63\x60", 4));
+}
+
+// The same for a JPEG: a small one whose frame header is made to claim width × height.
+QByteArray WithJpegFrameSize(QByteArray jpeg, quint16 width, quint16 height)
+{
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0)
+        return QByteArray();
+    qToBigEndian(height, jpeg.data() + sof + 5);
+    qToBigEndian(width, jpeg.data() + sof + 7);
+    return jpeg;
+}
+
+// Box helpers for the rotated HEIC below.
+quint32 Be32(const QByteArray& d, qsizetype at)
+{
+    return qFromBigEndian<quint32>(d.constData() + at);
+}
+
+qsizetype FindBox(const QByteArray& d, qsizetype begin, qsizetype end, const char* type, qsizetype* boxEnd)
+{
+    for (qsizetype at = begin; at + 8 <= end;) {
+        const qsizetype size = Be32(d, at);
+        if (size < 8)
+            return -1;
+        if (d.mid(at + 4, 4) == type) {
+            *boxEnd = at + size;
+            return at;
+        }
+        at += size;
+    }
+    return -1;
+}
+
+// libheif's writer lists an item's irot property before its ispe, and its reader applies
+// properties in that order, so it then reports the stored size as the displayed one. Real
+// cameras list ispe first; putting the rotation last gives such a file.
+bool PutRotationLast(QByteArray& d)
+{
+    qsizetype metaEnd = 0, iprpEnd = 0, ipcoEnd = 0, ipmaEnd = 0;
+    const qsizetype meta = FindBox(d, 0, d.size(), "meta", &metaEnd);
+    const qsizetype iprp = meta < 0 ? -1 : FindBox(d, meta + 12, metaEnd, "iprp", &iprpEnd);
+    const qsizetype ipco = iprp < 0 ? -1 : FindBox(d, iprp + 8, iprpEnd, "ipco", &ipcoEnd);
+    const qsizetype ipma = iprp < 0 ? -1 : FindBox(d, iprp + 8, iprpEnd, "ipma", &ipmaEnd);
+    if (ipco < 0 || ipma < 0)
+        return false;
+    QByteArrayList types{QByteArray()}; // property indexes count from 1
+    for (qsizetype at = ipco + 8; at + 8 <= ipcoEnd; at += Be32(d, at))
+        types.append(d.mid(at + 4, 4));
+
+    const int version = uchar(d[ipma + 8]);
+    const int width = (d[ipma + 11] & 1) ? 2 : 1;
+    const quint32 items = Be32(d, ipma + 12);
+    bool moved = false;
+    qsizetype at = ipma + 16;
+    for (quint32 item = 0; item < items; ++item) {
+        at += version < 1 ? 2 : 4;
+        const int count = uchar(d[at++]);
+        QByteArray kept, rotations;
+        for (int k = 0; k < count; ++k) {
+            const QByteArray association = d.mid(at + k * width, width);
+            const int index = (uchar(association[0]) & 0x7f) << (8 * (width - 1)) | (width == 2 ? uchar(association[1]) : 0);
+            (types.value(index) == "irot" ? rotations : kept).append(association);
+        }
+        moved = moved || !rotations.isEmpty();
+        d.replace(at, count * width, kept + rotations);
+        at += count * width;
+    }
+    return moved;
+}
+
+// A HEIC stored 45 × 123 that asks viewers to show it turned, as 123 × 45.
+QByteArray RotatedHeic(const QString& path)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    bool written = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
+        && heif_image_create(123, 45, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code == heif_error_Ok
+        && heif_image_add_plane(image, heif_channel_interleaved, 123, 45, 8).code == heif_error_Ok;
+    if (written) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        std::fill(plane, plane + stride * 45, uint8_t(90));
+        options->image_orientation = heif_orientation_rotate_90_cw;
+        written = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok
+            && heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
+    }
+    heif_encoding_options_free(options);
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    QByteArray bytes = written ? ReadFile(path) : QByteArray();
+    return PutRotationLast(bytes) ? bytes : QByteArray();
+}
+
+// The displayed size libheif reports, rotation applied.
+QSize HeifDisplayedSize(const QString& path)
+{
+    QSize size;
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
+        && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        size = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        heif_image_handle_release(handle);
+    }
+    heif_context_free(context);
+    return size;
+}
+
+} // namespace
+
+class TestImageSize : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void measures_data();
+    void measures();
+    void refuses_data();
+    void refuses();
+    void storedSizeOfRotatedJpeg();
+    void storedSizeOfRotatedHeic();
+    void missingAndDeletedFiles();
+    void notRegularFiles();
+    void nothingIsCached();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    void make(const QString& name, const QByteArray& bytes) { QVERIFY2(WriteFile(path(name), bytes), qPrintable(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestImageSize::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QImage odd = Picture(123, 45);
+
+    // What Qt writes itself.
+    make("odd.png", Encoded(odd, "png"));
+    make("odd.jpg", Encoded(odd, "jpeg"));
+    make("odd.jpeg", Encoded(odd, "jpeg"));
+    make("odd.bmp", Encoded(odd, "bmp"));
+    make("odd.webp", Encoded(odd, "webp"));
+    make("tall.jpg", Encoded(Picture(45, 123), "jpeg"));
+    make("dot.png", Encoded(Picture(1, 1), "png"));
+    make("hd.png", Encoded(Picture(1920, 1080), "png"));
+    make("hd.webp", Encoded(Picture(1920, 1080), "webp"));
+
+    // What the set-up's tools write (scripts/setup.sh installs them).
+    QVERIFY(Run("convert", {path("odd.png"), path("odd.gif")}));
+    QVERIFY(Run("convert", {path("odd.png"), path("odd.avif")}));
+    QVERIFY(Run("heif-enc", {"-q", "50", "-o", path("odd.heic"), path("odd.png")}));
+    QVERIFY(Run("convert", {"-delay", "10", path("odd.png"), path("tall.jpg"), "-resize", "123x45!", path("animated.gif")}));
+    QVERIFY(QFile::copy(path("odd.heic"), path("odd.hif")));
+
+    // The content decides, not the name.
+    QVERIFY(QFile::copy(path("odd.png"), path("png-named.jpg")));
+    QVERIFY(QFile::copy(path("odd.jpg"), path("jpeg-named.png")));
+    QVERIFY(QFile::copy(path("odd.webp"), path("webp-named.gif")));
+    QVERIFY(QFile::copy(path("odd.heic"), path("heic-named.jpg")));
+    QVERIFY(QFile::copy(path("odd.avif"), path("avif-named.png")));
+    QVERIFY(QFile::copy(path("odd.png"), path("png-named.heic")));
+    QVERIFY(QFile::copy(path("odd.gif"), path("gif-without-extension")));
+    QVERIFY(QFile::link(path("odd.png"), path("link-to-png.jpg")));
+
+    // Headers of images far too large to decode.
+    make("huge.png", HugePngHeader(60000, 60000));
+    make("huge.jpg", WithJpegFrameSize(Encoded(odd, "jpeg"), 60000, 60000));
+
+    // Files that are not measured.
+    make("empty.jpg", QByteArray());
+    make("empty.heic", QByteArray());
+    make("text.jpg", "These are not the pixels you are looking for.\n");
+    make("text.png", "Some notes\r\nabout holidays\r\n");
+    make("text.heic", "ftyp? no.\n");
+    make("BM-text.bmp", "BMW service notes: oil changed, tyres checked, brakes fine.\n");
+    make("xbm-text.jpg", "#define x_width 123\n#define x_height 45\nstatic char x_bits[] = {\n0x00 };\n");
+    make("video.heic", QByteArray("\0\0\0\x18" "ftypisom\0\0\x02\0" "isomiso2", 24) + QByteArray(64, '\0'));
+    make("magic-only.png", QByteArray("\x89PNG\r\n\x1a\n"));
+    make("magic-only.jpg", QByteArray("\xff\xd8\xff"));
+    make("cut.png", ReadFile(path("odd.png")).left(20));
+    make("cut.jpg", ReadFile(path("odd.jpg")).left(30));
+    make("cut.gif", ReadFile(path("odd.gif")).left(8));
+    make("cut.bmp", ReadFile(path("odd.bmp")).left(20));
+    make("cut.webp", ReadFile(path("odd.webp")).left(16));
+    make("cut.heic", ReadFile(path("odd.heic")).left(100));
+    make("cut.avif", ReadFile(path("odd.avif")).left(60));
+    make("jpeg-magic-then-noise.jpg", QByteArray("\xff\xd8\xff") + QByteArray(500, '\x5a'));
+}
+
+void TestImageSize::measures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+
+    const QSize odd(123, 45);
+    QTest::newRow("png") << "odd.png" << odd;
+    QTest::newRow("jpg") << "odd.jpg" << odd;
+    QTest::newRow("jpeg") << "odd.jpeg" << odd;
+    QTest::newRow("gif") << "odd.gif" << odd;
+    QTest::newRow("animated gif") << "animated.gif" << odd;
+    QTest::newRow("bmp") << "odd.bmp" << odd;
+    QTest::newRow("webp") << "odd.webp" << odd;
+    QTest::newRow("heic") << "odd.heic" << odd;
+    QTest::newRow("hif") << "odd.hif" << odd;
+    QTest::newRow("avif") << "odd.avif" << odd;
+    QTest::newRow("portrait jpg") << "tall.jpg" << QSize(45, 123);
+    QTest::newRow("one pixel") << "dot.png" << QSize(1, 1);
+    QTest::newRow("full HD png") << "hd.png" << QSize(1920, 1080);
+    QTest::newRow("full HD webp") << "hd.webp" << QSize(1920, 1080);
+
+    QTest::newRow("PNG named .jpg") << "png-named.jpg" << odd;
+    QTest::newRow("JPEG named .png") << "jpeg-named.png" << odd;
+    QTest::newRow("WebP named .gif") << "webp-named.gif" << odd;
+    QTest::newRow("HEIC named .jpg") << "heic-named.jpg" << odd;
+    QTest::newRow("AVIF named .png") << "avif-named.png" << odd;
+    QTest::newRow("PNG named .heic") << "png-named.heic" << odd;
+    QTest::newRow("GIF without extension") << "gif-without-extension" << odd;
+    QTest::newRow("link to a PNG") << "link-to-png.jpg" << odd;
+
+    // Measured from the header alone: decoding these would fail.
+    QTest::newRow("PNG header of 60000 x 60000") << "huge.png" << QSize(60000, 60000);
+    QTest::newRow("JPEG header of 60000 x 60000") << "huge.jpg" << QSize(60000, 60000);
+}
+
+void TestImageSize::measures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    int width = -7;
+    int height = -7;
+    QVERIFY(TForm1::GetImageSize(path(name), width, height));
+    QCOMPARE(QSize(width, height), size);
+}
+
+void TestImageSize::refuses_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("zero-length .jpg") << "empty.jpg";
+    QTest::newRow("zero-length .heic") << "empty.heic";
+    QTest::newRow("text named .jpg") << "text.jpg";
+    QTest::newRow("text named .png") << "text.png";
+    QTest::newRow("text named .heic") << "text.heic";
+    QTest::newRow("text starting with BM") << "BM-text.bmp";
+    QTest::newRow("XBM text named .jpg") << "xbm-text.jpg";
+    QTest::newRow("video box named .heic") << "video.heic";
+    QTest::newRow("PNG signature only") << "magic-only.png";
+    QTest::newRow("JPEG marker only") << "magic-only.jpg";
+    QTest::newRow("JPEG marker then noise") << "jpeg-magic-then-noise.jpg";
+    QTest::newRow("png header cut short") << "cut.png";
+    QTest::newRow("jpg header cut short") << "cut.jpg";
+    QTest::newRow("gif header cut short") << "cut.gif";
+    QTest::newRow("bmp header cut short") << "cut.bmp";
+    QTest::newRow("webp header cut short") << "cut.webp";
+    QTest::newRow("heic header cut short") << "cut.heic";
+    QTest::newRow("avif header cut short") << "cut.avif";
+}
+
+void TestImageSize::refuses()
+{
+    QFETCH(QString, name);
+    QVERIFY(QFileInfo(path(name)).isFile());
+    int width = -7;
+    int height = -7;
+    QVERIFY(!TForm1::GetImageSize(path(name), width, height));
+    QCOMPARE(width, -7); // left unwritten
+    QCOMPARE(height, -7);
+}
+
+void TestImageSize::storedSizeOfRotatedJpeg()
+{
+    make("rotated.jpg", WithExifRotation(Encoded(Picture(123, 45), "jpeg")));
+    QImageReader viewer(path("rotated.jpg"));
+    QCOMPARE(viewer.transformation(), QImageIOHandler::TransformationRotate90); // the tag is there
+
+    int width = 0;
+    int height = 0;
+    QVERIFY(TForm1::GetImageSize(path("rotated.jpg"), width, height));
+    QCOMPARE(QSize(width, height), QSize(123, 45));
+}
+
+void TestImageSize::storedSizeOfRotatedHeic()
+{
+    const QByteArray heic = RotatedHeic(path("rotated.heic"));
+    QVERIFY2(!heic.isEmpty(), "libheif could not write the rotated HEIC");
+    make("rotated.heic", heic);
+    QCOMPARE(HeifDisplayedSize(path("rotated.heic")), QSize(123, 45)); // the rotation is there
+
+    int width = 0;
+    int height = 0;
+    QVERIFY(TForm1::GetImageSize(path("rotated.heic"), width, height));
+    QCOMPARE(QSize(width, height), QSize(45, 123));
+}
+
+void TestImageSize::missingAndDeletedFiles()
+{
+    int width = -7;
+    int height = -7;
+    QVERIFY(!TForm1::GetImageSize(path("never-there.jpg"), width, height));
+    QVERIFY(!TForm1::GetImageSize(QString(), width, height));
+
+    make("deleted.png", ReadFile(path("odd.png")));
+    QVERIFY(QFile::remove(path("deleted.png")));
+    QVERIFY(!TForm1::GetImageSize(path("deleted.png"), width, height));
+
+    QVERIFY(QFile::link(path("gone.png"), path("dangling.png")));
+    QVERIFY(!TForm1::GetImageSize(path("dangling.png"), width, height));
+
+    // A name with a NUL in it does not stand for the name before the NUL.
+    QVERIFY(!TForm1::GetImageSize(path("odd.png") + QChar(0) + "x", width, height));
+    QCOMPARE(width, -7);
+    QCOMPARE(height, -7);
+}
+
+// A FIFO with no writer would block whoever opens it for reading: it must be refused at
+// once (should it ever block, the test's time limit ends it). A device never ends.
+void TestImageSize::notRegularFiles()
+{
+    int width = -7;
+    int height = -7;
+    const QByteArray fifo = QFile::encodeName(path("fifo.jpg"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    QVERIFY(!TForm1::GetImageSize(path("fifo.jpg"), width, height));
+
+    // Even with a whole PNG waiting in it, a FIFO is not read: its data stays for its reader.
+    const int pipe = open(fifo.constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(pipe >= 0);
+    const QByteArray png = ReadFile(path("odd.png"));
+    QCOMPARE(write(pipe, png.constData(), png.size()), png.size());
+    QVERIFY(!TForm1::GetImageSize(path("fifo.jpg"), width, height));
+    QByteArray left(png.size() + 1, '\0');
+    QCOMPARE(read(pipe, left.data(), left.size()), png.size());
+    close(pipe);
+
+    QVERIFY(QFile::link("/dev/zero", path("zero.jpg")));
+    QVERIFY(!TForm1::GetImageSize(path("zero.jpg"), width, height));
+
+    QVERIFY(QDir().mkdir(path("folder.jpg")));
+    QVERIFY(!TForm1::GetImageSize(path("folder.jpg"), width, height));
+    QCOMPARE(width, -7);
+    QCOMPARE(height, -7);
+}
+
+void TestImageSize::nothingIsCached()
+{
+    int width = 0;
+    int height = 0;
+    make("changing.jpg", ReadFile(path("odd.jpg")));
+    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QCOMPARE(QSize(width, height), QSize(123, 45));
+
+    make("changing.jpg", ReadFile(path("tall.jpg")));
+    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QCOMPARE(QSize(width, height), QSize(45, 123));
+
+    make("changing.jpg", ReadFile(path("odd.heic")));
+    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QCOMPARE(QSize(width, height), QSize(123, 45));
+
+    make("changing.jpg", "now a note\n");
+    QVERIFY(!TForm1::GetImageSize(path("changing.jpg"), width, height));
+}
+
+QTEST_GUILESS_MAIN(TestImageSize)
+#include "tst_imagesize.moc"
