@@ -11,7 +11,7 @@
 //   engine/CompanionFolder.cpp RemoveHtmlFile / MakeTempName
 //   engine/ImageSize.cpp       GetImageSize (Qt image plugins, libheif)
 //   engine/Removal.cpp         RemoveFile (platform/Trash or permanent)
-//   log/ActivityLog.cpp        AddLog / SaveLogFile
+//   log/ActivityLog.cpp        AddLog / SaveLogFile / ProcessMessages / FlushLog
 //   sponsor/SponsoredLink.cpp  FormShow / LoadSponsoredLink / the banner's events
 
 #include <QElapsedTimer>

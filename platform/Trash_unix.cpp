@@ -38,11 +38,10 @@ struct TrashFolder {
 
 enum class PutResult { Moved, Failed, TrashGone };
 
-bool IsFolder(const QByteArray& path, bool followLink = true)
+bool IsFolder(const QByteArray& path)
 {
     struct stat st;
-    const int rc = followLink ? stat(path.constData(), &st) : lstat(path.constData(), &st);
-    return rc == 0 && S_ISDIR(st.st_mode);
+    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Creates a folder that may already exist; true when a folder (not a link) stands there.
