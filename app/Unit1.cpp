@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ResourceStrings.h"
 #include "platform/Dialogs.h"
+#include "platform/Trash.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

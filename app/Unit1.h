@@ -11,9 +11,10 @@
 //   engine/CompanionFolder.cpp RemoveHtmlFile / MakeTempName
 //   engine/ImageSize.cpp       GetImageSize (Qt image plugins, libheif)
 //   engine/Removal.cpp         RemoveFile (platform/Trash or permanent)
-//   log/ActivityLog.cpp        AddLog / SaveLogFile
+//   log/ActivityLog.cpp        AddLog / SaveLogFile / ProcessMessages / FlushLog
 //   sponsor/SponsoredLink.cpp  FormShow / LoadSponsoredLink / the banner's events
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -26,6 +27,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QSessionManager;
+class QTimer;
+class Trash;
 
 class TForm1 : public QWidget
 {
@@ -98,6 +101,8 @@ public:
     // The event pump of a run: the memo catches up with the log and pending events are
     // handled, at most once per short period however often it is called.
     void ProcessMessages();
+    // Shows every line still waiting for MemoLog now (before a box that ends a run).
+    void FlushLog();
 
     // Sponsored link.
     bool LoadSponsoredLink();
@@ -120,4 +125,15 @@ private:
     void OnCommitDataRequest(QSessionManager& manager);
 
     bool m_shown = false;
+
+    // Activity log: lines waiting for MemoLog, the clock of the event pump, the
+    // timestamp of the current second.
+    QStringList m_pendingLog;
+    bool m_memoHasEmptyLine = false;
+    QTimer* m_logFlushTimer = nullptr;
+    QElapsedTimer m_pumpClock;
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
+
+    std::unique_ptr<Trash> m_trash; // made at the first removal to the trash
 };

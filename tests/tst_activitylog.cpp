@@ -1,0 +1,448 @@
+#include "TestSupport.h"
+
+#include "app/Application.h"
+#include "app/ResourceStrings.h"
+#include "app/Unit1.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QtTest>
+
+class TestActivityLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void memoAndTimestampedCopy();
+    void logLinesTakeEveryLineAtOnce();
+    void memoKeepsEmptyLines_data();
+    void memoKeepsEmptyLines();
+    void memoIsUpdatedInBatches();
+    void waitingLinesShowWhenEventLoopRuns();
+    void eventsAreHandledDuringARun_data();
+    void eventsAreHandledDuringARun();
+
+    void logFileBytes();
+    void appendsAcrossSaves();
+    void existingFileIsReadBack_data();
+    void existingFileIsReadBack();
+    void invalidFileIsLeftUntouched_data();
+    void invalidFileIsLeftUntouched();
+    void unwritableLogKeepsLines_data();
+    void unwritableLogKeepsLines();
+    void optionOffWritesNothing();
+    void nothingToSave();
+};
+
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF");
+const QRegularExpression StampedLine(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}) (.*)$"));
+
+QStringList MemoLines(const TForm1& form)
+{
+    QStringList lines;
+    for (QTextBlock block = form.MemoLog->document()->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    if (lines == QStringList{QString()})
+        lines.clear(); // an empty document still has one empty block
+    return lines;
+}
+
+// The texts of a log file: checks the byte-order mark (once, at the start), CR LF after
+// every line and the timestamp shape, and gives each line's text.
+QStringList LoggedTexts(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(Bom) || bytes.indexOf(Bom, 1) >= 0) {
+        qWarning("no single byte-order mark at the start");
+        return {QStringLiteral("<bad byte-order mark>")};
+    }
+    if (!bytes.endsWith("\r\n")) {
+        qWarning("last line without CR LF");
+        return {QStringLiteral("<no CR LF at the end>")};
+    }
+    QStringList texts;
+    const QByteArray body = bytes.mid(Bom.size()).chopped(1); // each line now ends in CR
+    for (const QByteArray& line : body.split('\n')) {
+        if (!line.endsWith('\r') || line.chopped(1).contains('\r')) {
+            texts.append(QStringLiteral("<bad line break>"));
+            continue;
+        }
+        const QRegularExpressionMatch match = StampedLine.match(QString::fromUtf8(line.chopped(1)));
+        texts.append(match.hasMatch() ? match.captured(2) : QStringLiteral("<no timestamp>"));
+    }
+    return texts;
+}
+
+// Log lines as the file holds them, for comparing whole files.
+QByteArray LogBytes(const QStringList& stampedLines)
+{
+    QByteArray bytes = Bom;
+    for (const QString& line : stampedLines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QStringList Texts(const QStringList& stampedLines)
+{
+    QStringList texts;
+    for (const QString& line : stampedLines)
+        texts.append(StampedLine.match(line).captured(2));
+    return texts;
+}
+
+// chattr +i holds even for root; undone when the guard goes.
+struct Immutable {
+    bool Set(const QString& path)
+    {
+        m_path = path;
+        m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        return m_ok;
+    }
+    ~Immutable() { Release(); }
+    void Release()
+    {
+        if (m_ok)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        m_ok = false;
+    }
+    QString m_path;
+    bool m_ok = false;
+};
+
+QStringList LeftoverTemporaries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("mrgt_log.txt?*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+void TestActivityLog::initTestCase()
+{
+    // No test talks to the maker's server.
+    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
+}
+
+void TestActivityLog::memoAndTimestampedCopy()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    const QString text = QStringLiteral("Starting processing folder: /tmp/写真 2024");
+    const QDateTime before = QDateTime::currentDateTime();
+    form.AddLog(text);
+    const QDateTime after = QDateTime::currentDateTime();
+    form.FlushLog();
+
+    QCOMPARE(MemoLines(form), QStringList{text});
+    QCOMPARE(form.LogLines->size(), 1);
+    const QRegularExpressionMatch match = StampedLine.match(form.LogLines->first());
+    QVERIFY2(match.hasMatch(), qPrintable(form.LogLines->first()));
+    QCOMPARE(match.captured(2), text);
+    const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(stamp.isValid());
+    QVERIFY(stamp.toSecsSinceEpoch() >= before.toSecsSinceEpoch());
+    QVERIFY(stamp.toSecsSinceEpoch() <= after.toSecsSinceEpoch());
+}
+
+void TestActivityLog::logLinesTakeEveryLineAtOnce()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    QStringList texts;
+    for (int i = 0; i < 3000; ++i) {
+        texts.append(i % 7 == 0 ? QString() : QStringLiteral("Deleted: /data/%1.tmp").arg(i));
+        form.AddLog(texts.last());
+        // the timestamped copy is there the moment AddLog returns, whatever the screen shows
+        QCOMPARE(form.LogLines->size(), i + 1);
+    }
+    QCOMPARE(Texts(*form.LogLines), texts);
+    // stamps never go back in time: lines keep their call order
+    for (int i = 1; i < form.LogLines->size(); ++i)
+        QVERIFY(form.LogLines->at(i - 1).left(19) <= form.LogLines->at(i).left(19));
+    form.FlushLog();
+    QCOMPARE(MemoLines(form), texts);
+}
+
+void TestActivityLog::memoKeepsEmptyLines_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("flushEach");
+    QTest::newRow("empty first, flushed one by one") << QStringList{"", "a", "", "", "b"} << true;
+    QTest::newRow("empty first, flushed together") << QStringList{"", "a", "", "", "b"} << false;
+    QTest::newRow("only empty lines") << QStringList{"", "", ""} << true;
+}
+
+void TestActivityLog::memoKeepsEmptyLines()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(bool, flushEach);
+    TempProgramFolder folder;
+    TForm1 form;
+    for (const QString& text : texts) {
+        form.AddLog(text);
+        if (flushEach)
+            form.FlushLog();
+    }
+    form.FlushLog();
+    QCOMPARE(form.MemoLog->blockCount(), texts.size());
+    QCOMPARE(form.MemoLog->toPlainText(), texts.join(QLatin1Char('\n')));
+}
+
+void TestActivityLog::memoIsUpdatedInBatches()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    form.show();
+    int updates = 0;
+    connect(form.MemoLog, &QPlainTextEdit::textChanged, this, [&] { ++updates; });
+
+    const int count = 5000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i)
+        form.AddLog(QStringLiteral("Deleted: %1").arg(i));
+    const qint64 elapsed = clock.elapsed();
+
+    // The memo is updated at most once per pump period (30 ms), not once per line: the
+    // bound follows the time the calls really took, so a slow machine cannot fail it.
+    QVERIFY2(updates <= 2 + elapsed / 30, qPrintable(QStringLiteral("%1 updates in %2 ms").arg(updates).arg(elapsed)));
+    form.FlushLog();
+    const QStringList lines = MemoLines(form);
+    QCOMPARE(lines.size(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(lines.at(i), QStringLiteral("Deleted: %1").arg(i));
+}
+
+void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    auto lastShown = [&] { return form.MemoLog->document()->lastBlock().text(); };
+    // Log until a line is left waiting for the next pump.
+    QString last;
+    for (int i = 0; i < 1000 && (last.isEmpty() || lastShown() == last); ++i) {
+        last = QStringLiteral("line %1").arg(i);
+        form.AddLog(last);
+    }
+    if (lastShown() == last)
+        QSKIP("every line was shown at once: each call took longer than the pump period");
+    // No more calls into the log: only the event loop runs, and the line shows.
+    QTRY_COMPARE(lastShown(), last);
+    QCOMPARE(form.MemoLog->blockCount(), form.LogLines->size());
+}
+
+void TestActivityLog::eventsAreHandledDuringARun_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("AddLog") << true;
+    QTest::newRow("ProcessMessages") << false;
+}
+
+void TestActivityLog::eventsAreHandledDuringARun()
+{
+    QFETCH(bool, logging);
+    TempProgramFolder folder;
+    TForm1 form;
+    bool handled = false;
+    QTimer::singleShot(0, this, [&] { handled = true; });
+    QElapsedTimer clock;
+    clock.start();
+    // A run never returns to the event loop; the pump inside it must handle the event.
+    while (!handled && clock.elapsed() < 10000) {
+        if (logging)
+            form.AddLog(QStringLiteral("Deleted: x"));
+        else
+            form.ProcessMessages();
+    }
+    QVERIFY(handled);
+}
+
+void TestActivityLog::logFileBytes()
+{
+    TempProgramFolder folder;
+    DialogRecorder dialogs;
+    TForm1 form;
+    const QStringList texts{QStringLiteral("Starting processing folder: /home/ユーザー/ダウンロード"),
+                            QStringLiteral("Deleted: /home/a b/c.tmp"), QString()};
+    for (const QString& text : texts)
+        form.AddLog(text);
+    const QStringList stamped = *form.LogLines;
+    form.SaveLogFile();
+
+    const QByteArray bytes = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+    QCOMPARE(LoggedTexts(bytes), texts);
+    QCOMPARE(bytes, LogBytes(stamped));
+    QVERIFY(form.LogLines->isEmpty());
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(LeftoverTemporaries(folder.path()), QStringList());
+}
+
+void TestActivityLog::appendsAcrossSaves()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    form.AddLog(QStringLiteral("run 1"));
+    form.SaveLogFile();
+    const QByteArray first = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+    form.AddLog(QStringLiteral("run 2 a"));
+    form.AddLog(QStringLiteral("run 2 b"));
+    form.SaveLogFile();
+    const QByteArray second = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+
+    QVERIFY(second.startsWith(first)); // earlier lines unchanged, byte for byte
+    QCOMPARE(LoggedTexts(second), (QStringList{"run 1", "run 2 a", "run 2 b"}));
+    QVERIFY(form.LogLines->isEmpty());
+}
+
+void TestActivityLog::existingFileIsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QByteArray>("kept"); // what the earlier lines become
+
+    QTest::newRow("without byte-order mark") << QByteArray("old 1\r\nold 2\r\n") << QByteArray("old 1\r\nold 2\r\n");
+    QTest::newRow("LF and CR breaks") << QByteArray("\xEF\xBB\xBFold 1\nold 2\rold 3\r\n")
+                                      << QByteArray("old 1\r\nold 2\r\nold 3\r\n");
+    QTest::newRow("no break at the end") << QByteArray("old") << QByteArray("old\r\n");
+    QTest::newRow("Japanese") << QByteArray("\xE5\x89\x8A\xE9\x99\xA4\n") << QByteArray("\xE5\x89\x8A\xE9\x99\xA4\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+}
+
+void TestActivityLog::existingFileIsReadBack()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(QByteArray, kept);
+    TempProgramFolder folder;
+    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
+    QVERIFY(WriteFile(path, existing));
+    TForm1 form;
+    form.AddLog(QStringLiteral("new"));
+    const QString stamped = form.LogLines->first();
+    form.SaveLogFile();
+    QCOMPARE(ReadFile(path), Bom + kept + stamped.toUtf8() + "\r\n");
+}
+
+void TestActivityLog::invalidFileIsLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFEo\0l\0d\0\r\0\n\0", 12);
+    QTest::newRow("Latin-1") << QByteArray("\xEF\xBB\xBF" "caf\xE9\r\n");
+    QTest::newRow("cut-off sequence") << QByteArray("ok\r\n\xE3\x81");
+}
+
+void TestActivityLog::invalidFileIsLeftUntouched()
+{
+    QFETCH(QByteArray, existing);
+    TempProgramFolder folder;
+    DialogRecorder dialogs;
+    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
+    QVERIFY(WriteFile(path, existing));
+    TForm1 form;
+    form.AddLog(QStringLiteral("first"));
+    form.SaveLogFile();
+    form.AddLog(QStringLiteral("second"));
+    form.SaveLogFile();
+
+    QCOMPARE(ReadFile(path), existing);
+    QCOMPARE(Texts(*form.LogLines), (QStringList{"first", "second"}));
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(LeftoverTemporaries(folder.path()), QStringList());
+
+    // Once the file is gone, the next save writes every kept line.
+    QVERIFY(QFile::remove(path));
+    form.SaveLogFile();
+    QCOMPARE(LoggedTexts(ReadFile(path)), (QStringList{"first", "second"}));
+}
+
+void TestActivityLog::unwritableLogKeepsLines_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder named like the log") << "folder";
+    QTest::newRow("an immutable log file") << "immutable";
+    QTest::newRow("program folder gone") << "no folder";
+}
+
+void TestActivityLog::unwritableLogKeepsLines()
+{
+    QFETCH(QString, obstacle);
+    TempProgramFolder folder;
+    DialogRecorder dialogs;
+    QString logFolder = folder.path();
+    const QByteArray earlier = Bom + "2020-01-01 00:00:00 earlier\r\n";
+    if (obstacle == QLatin1String("no folder")) {
+        logFolder = folder.file(QStringLiteral("gone"));
+        SetExeName(logFolder + QStringLiteral("/MRGT"));
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("mrgt_log.txt"))));
+    } else {
+        QVERIFY(WriteFile(folder.file(QStringLiteral("mrgt_log.txt")), earlier));
+    }
+    const QString path = logFolder + QStringLiteral("/mrgt_log.txt");
+    Immutable immutable;
+    if (obstacle == QLatin1String("immutable") && !immutable.Set(path))
+        QSKIP("chattr +i is not supported here");
+
+    TForm1 form;
+    form.AddLog(QStringLiteral("run 1"));
+    form.SaveLogFile();
+    form.AddLog(QStringLiteral("run 2"));
+    form.SaveLogFile(); // the run goes on; nothing is shown
+    QCOMPARE(Texts(*form.LogLines), (QStringList{"run 1", "run 2"}));
+    QVERIFY(dialogs.boxes.isEmpty());
+    if (obstacle == QLatin1String("immutable"))
+        QCOMPARE(ReadFile(path), earlier);
+    QCOMPARE(LeftoverTemporaries(logFolder), QStringList());
+
+    // The obstacle goes: the next save writes the lines of both runs.
+    QStringList expected{"run 1", "run 2", "run 3"};
+    if (obstacle == QLatin1String("immutable")) {
+        immutable.Release();
+        expected.prepend(QStringLiteral("earlier"));
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir(path).removeRecursively());
+    } else {
+        QVERIFY(QDir().mkpath(logFolder));
+    }
+    form.AddLog(QStringLiteral("run 3"));
+    form.SaveLogFile();
+    QCOMPARE(LoggedTexts(ReadFile(path)), expected);
+    QVERIFY(form.LogLines->isEmpty());
+}
+
+void TestActivityLog::optionOffWritesNothing()
+{
+    TempProgramFolder folder;
+    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
+    TForm1 form;
+    form.CheckBoxEnableLog->setChecked(false);
+    form.AddLog(QStringLiteral("run 1"));
+    form.SaveLogFile();
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(Texts(*form.LogLines), QStringList{"run 1"});
+
+    form.CheckBoxEnableLog->setChecked(true);
+    form.AddLog(QStringLiteral("run 2"));
+    const QStringList stamped = *form.LogLines;
+    form.SaveLogFile();
+    // the earlier run's line keeps the time it was logged at
+    QCOMPARE(ReadFile(path), LogBytes(stamped));
+    QCOMPARE(Texts(stamped), (QStringList{"run 1", "run 2"}));
+}
+
+void TestActivityLog::nothingToSave()
+{
+    TempProgramFolder folder;
+    TForm1 form;
+    form.SaveLogFile();
+    QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("mrgt_log.txt"))));
+}
+
+QTEST_MAIN(TestActivityLog)
+#include "tst_activitylog.moc"
