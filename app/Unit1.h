@@ -114,10 +114,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Cleanup runs.
+    QString ConfirmationText() const;
+    bool Confirm() const;
+    void RunFolder(const QString& folder);
+    bool RunFolders(const QStringList& paths, bool& anyFolder);
+    void RunPendingDrops();
+
     void CreateControls();
     void ApplyFormTexts();
     void KeyFilter(QChar& Key);
     void OnCommitDataRequest(QSessionManager& manager);
 
     bool m_shown = false;
+    QList<QStringList> m_pendingDrops; // drops that came during a run
+    bool m_closeWhenIdle = false;      // a command-line run has done its work
 };
