@@ -72,16 +72,25 @@ void ShowException(const QString& message)
     Dialogs::MessageBox(text, ApplicationTitle(), Dialogs::MB_OK | Dialogs::MB_ICONERROR);
 }
 
+QString CurrentExceptionMessage()
+{
+    try {
+        throw;
+    } catch (const Exception& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
 void RunTrapped(const std::function<void()>& body)
 {
     try {
         body();
-    } catch (const Exception& error) {
-        ShowException(error.Message());
-    } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(QString());
+        ShowException(CurrentExceptionMessage());
     }
 }
 

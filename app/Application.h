@@ -30,6 +30,10 @@ QString ApplicationTitle();
 // above ".", captioned with the application title.
 void ShowException(const QString& message);
 
+// The message of the error being handled; call it inside a catch block. Errors that are
+// not the program's own have an empty message, unless they carry a text of their own.
+QString CurrentExceptionMessage();
+
 // Runs body and shows any error escaping it in the standard error box.
 void RunTrapped(const std::function<void()>& body);
 

@@ -127,6 +127,8 @@ void TForm1::CreateControls()
 
     ProgressBar = Make<QProgressBar>(this, "ProgressBar", 10, 698, 804, 23);
     ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
     ProgressBar->hide();
 
     RichEdit1 = Make<QLabel>(this, "RichEdit1", 10, 729, 804, 92);

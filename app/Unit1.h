@@ -119,12 +119,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Cleanup runs.
+    QString ConfirmationText() const;
+    bool Confirm() const;
+    void RunFolder(const QString& folder);
+    bool RunFolders(const QStringList& paths, bool& anyFolder);
+    void RunPendingDrops();
+
     void CreateControls();
     void ApplyFormTexts();
     void KeyFilter(QChar& Key);
     void OnCommitDataRequest(QSessionManager& manager);
 
     bool m_shown = false;
+    QList<QStringList> m_pendingDrops; // drops that came during a run
+    bool m_closeWhenIdle = false;      // a command-line run has done its work
 
     // Activity log: lines waiting for MemoLog, the clock of the event pump, the
     // timestamp of the current second.

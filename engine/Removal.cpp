@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 #include <QCheckBox>
@@ -10,7 +11,7 @@ bool TForm1::RemoveFile(const QString& path)
 {
     try {
         if (!CheckBoxUseRecycleBin->isChecked())
-            return DeleteFilePermanently(path);
+            return FileSystem::DeleteFile(path);
         if (!m_trash)
             m_trash = std::make_unique<Trash>();
         return m_trash->MoveToTrash(path);

@@ -1,11 +1,114 @@
 #include "app/Unit1.h"
 
 #include "app/Application.h"
+#include "app/ResourceStrings.h"
+#include "app/TextFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 
-// Folders dropped on the window. The cleanup run itself is not written yet.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+const QString Separator(71, QLatin1Char('-'));
+
+} // namespace
+
+QString TForm1::ConfirmationText() const
+{
+    QString text = LoadStr(sConfirmQuestion) + QStringLiteral("\n\n") + LoadStr(sKeepListLabel) + EditExtensions->text();
+    if (CheckBoxDeleteSmallImage->isChecked())
+        text += QStringLiteral("\n\n") + LoadStr(sSmallImageNotice);
+    return text;
+}
+
+bool TForm1::Confirm() const
+{
+    return Dialogs::MessageBox(ConfirmationText(), LoadStr(sConfirmCaption),
+                               Dialogs::MB_OKCANCEL | Dialogs::MB_ICONWARNING)
+        != Dialogs::IDCANCEL;
+}
+
+// One chosen folder: banner, count, walk, totals.
+void TForm1::RunFolder(const QString& folder)
+{
+    AddLog(Separator);
+    AddLog(QStringLiteral("Starting processing folder: ") + folder);
+    AddLog(QStringLiteral("Excluding extensions: ") + EditExtensions->text());
+    AddLog(Separator);
+    const int total = CountFiles(folder);
+    ProgressBar->setMinimum(0);
+    ProgressBar->setMaximum(qMax(total, 1));
+    ProgressBar->setValue(0);
+    QStringList keepList;
+    ParseKeepList(EditExtensions->text(), keepList);
+    int targeted = 0;
+    int deleted = 0;
+    int failed = 0;
+    ProcessFolder(folder, &keepList, targeted, deleted, failed);
+    AddLog(Separator);
+    AddLog(QStringLiteral("Finished processing folder: ") + folder);
+    AddLog(QStringLiteral("Total files in folder: ") + QString::number(total));
+    AddLog(QStringLiteral("Total files targeted for deletion: ") + QString::number(targeted));
+    AddLog(QStringLiteral("Successfully deleted: ") + QString::number(deleted));
+    AddLog(QStringLiteral("Failed to delete: ") + QString::number(failed));
+    AddLog(Separator);
+}
+
+// Runs the folders among the paths; false when an error ended the run. The error is
+// logged, the lines so far go to the log file and the window leaves the busy state, so
+// that it stays usable and closable; then the error is shown.
+bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
+{
+    QString error;
+    try {
+        for (const QString& path : paths) {
+            if (!FileSystem::DirectoryExists(path))
+                continue; // files and missing paths are skipped without a word
+            RunFolder(path);
+            anyFolder = true;
+        }
+        return true;
+    } catch (...) {
+        error = CurrentExceptionMessage();
+    }
+    AddLog(QStringLiteral("Error: ") + error);
+    SaveLogFile();
+    FlushLog();
+    SetBusyState(false);
+    ProgressBar->setValue(0);
+    ShowException(error);
+    return false;
+}
+
 void TForm1::WMDropFiles(const QStringList& paths)
 {
-    Q_UNUSED(paths);
+    if (IsProcessing) {
+        // Never a run inside a run: the drop waits for the current one to end.
+        m_pendingDrops.append(paths);
+        return;
+    }
+    if (!Confirm()) {
+        RunPendingDrops();
+        return;
+    }
+    SetBusyState(true);
+    bool anyFolder = false;
+    const bool completed = RunFolders(paths, anyFolder);
+    if (completed) {
+        if (anyFolder) {
+            SaveLogFile();
+            FlushLog();
+            Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+        }
+        SetBusyState(false);
+        ProgressBar->setValue(0);
+    }
+    RunPendingDrops();
 }
 
 // The folders named on the command line are run on the first activation only.
@@ -16,4 +119,44 @@ void TForm1::FormActivate()
     FirstActivationDone = true;
     if (ParamCount() == 0)
         return;
+    QCoreApplication::processEvents();
+    if (!Confirm()) {
+        close();
+        return;
+    }
+    SetBusyState(true);
+    QStringList folders;
+    for (int i = 1; i <= ParamCount(); ++i)
+        folders.append(Trim(ParamStr(i)));
+    bool anyFolder = false;
+    const bool completed = RunFolders(folders, anyFolder);
+    if (completed && anyFolder) {
+        SaveLogFile();
+        SetBusyState(false);
+        FlushLog();
+        Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+        m_closeWhenIdle = true;
+    }
+    if (completed) {
+        SetBusyState(false);
+        ProgressBar->setValue(0);
+    }
+    RunPendingDrops();
+}
+
+// Drops that arrived during a run, each run on its own once the window is idle; then the
+// close that a command-line run asked for.
+void TForm1::RunPendingDrops()
+{
+    if (!m_pendingDrops.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!IsProcessing && !m_pendingDrops.isEmpty())
+                RunTrapped([this] { WMDropFiles(m_pendingDrops.takeFirst()); });
+        });
+        return;
+    }
+    if (m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        close();
+    }
 }

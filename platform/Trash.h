@@ -27,6 +27,3 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
-
-// Deletes one file for good (no trash). True exactly when the platform deleted it.
-bool DeleteFilePermanently(const QString& path);

@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "FileSystem_unix.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -115,21 +117,6 @@ QByteArray FitName(const QByteArray& name, int reserve)
     while (limit > 0 && (uchar(name.at(limit)) & 0xC0) == 0x80)
         --limit;
     return name.left(limit);
-}
-
-// Moves a file with one rename that never replaces an existing entry.
-int RenameNoReplace(const char* from, const char* to)
-{
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    // The file system does not know the flag: the name is reserved by our .trashinfo, so
-    // only a stray entry can stand in the way; look for it first.
-    struct stat st;
-    if (lstat(to, &st) == 0)
-        return EEXIST;
-    return rename(from, to) == 0 ? 0 : errno;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)
@@ -293,7 +280,7 @@ PutResult Trash::State::Put(const QByteArray& file, const TrashFolder& folder, c
             return PutResult::Failed;
         }
 
-        const int error = RenameNoReplace(file.constData(), target.constData());
+        const int error = FileSystem::RenameNoReplace(file.constData(), target.constData());
         if (error == 0)
             return PutResult::Moved;
         unlink(infoPath.constData());
@@ -372,15 +359,6 @@ bool Trash::MoveToTrash(const QString& path)
             }
         }
         return false;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool DeleteFilePermanently(const QString& path)
-{
-    try {
-        return unlink(QFile::encodeName(path).constData()) == 0;
     } catch (...) {
         return false;
     }

@@ -16,8 +16,11 @@ DialogRecorder::DialogRecorder()
 {
     Dialogs::SetMessageBoxHandler([this](const QString& text, const QString& caption, unsigned flags) {
         boxes.append({text, caption, flags});
-        if (!m_actions.isEmpty())
-            m_actions.takeFirst()();
+        if (!m_actions.isEmpty()) {
+            const auto action = m_actions.takeFirst();
+            if (action)
+                action();
+        }
         return m_answers.isEmpty() ? int(Dialogs::IDOK) : m_answers.takeFirst();
     });
     Dialogs::SetBeepHandler([this] { ++beeps; });

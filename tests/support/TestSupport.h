@@ -22,7 +22,8 @@ public:
 
     // Answers for the next boxes, in order; when none is queued, a box is answered IDOK.
     void QueueAnswer(int answer) { m_answers.append(answer); }
-    // Runs inside the next boxes (in order) before they are answered.
+    // Runs inside the next boxes (in order) before they are answered; an empty action
+    // lets a box pass.
     void QueueAction(std::function<void()> action) { m_actions.append(std::move(action)); }
 
     QList<Box> boxes;

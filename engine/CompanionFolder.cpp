@@ -1,0 +1,61 @@
+#include "app/Unit1.h"
+
+#include "app/ResourceStrings.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/TickCount.h"
+
+namespace {
+
+// The folder a saved web page keeps its files in: the page's stem followed by "_files",
+// beside the page.
+QString CompanionFolderOf(const QString& htmlPath)
+{
+    const qsizetype slash = htmlPath.lastIndexOf(QLatin1Char('/'));
+    const QString directory = htmlPath.left(slash + 1);
+    const QString name = htmlPath.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot);
+    return directory + stem + QStringLiteral("_files");
+}
+
+void ShowRenameError(const QString& paths)
+{
+    Dialogs::MessageBox(LoadStr(sCompanionText) + QStringLiteral("\n\n") + paths, LoadStr(sCompanionCaption),
+                        Dialogs::MB_OK | Dialogs::MB_ICONERROR);
+}
+
+} // namespace
+
+QString TForm1::MakeTempName(const QString& base)
+{
+    const quint32 number = quint32(GetTickCount64()) & 0x7FFFFFFFu;
+    return base + QStringLiteral("_mrgt_tmp_") + QString::number(number);
+}
+
+// Removes an html file without its companion folder going along: the folder is renamed
+// away for the removal and back afterwards.
+bool TForm1::RemoveHtmlFile(const QString& htmlPath)
+{
+    const QString companion = CompanionFolderOf(htmlPath);
+    const bool protect = FileSystem::DirectoryExists(companion);
+    QString temporary;
+    if (protect) {
+        temporary = MakeTempName(companion);
+        if (!FileSystem::RenameNoReplace(companion, temporary)) {
+            ShowRenameError(companion);
+            AddLog(QStringLiteral("Rename failed for companion: ") + companion);
+            return false;
+        }
+    }
+
+    const bool removed = RemoveFile(htmlPath);
+
+    if (protect && !FileSystem::RenameNoReplace(temporary, companion)) {
+        // The folder keeps its temporary name: tell the user where it is.
+        AddLog(QStringLiteral("Rename back failed for companion: ") + temporary + QStringLiteral(" (was ") + companion
+               + QLatin1Char(')'));
+        ShowRenameError(temporary + QStringLiteral("\n→ ") + companion);
+    }
+    return removed;
+}

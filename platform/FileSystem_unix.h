@@ -1,0 +1,9 @@
+#pragma once
+
+// The byte-path forms of the file-system calls, for the other Unix layers.
+namespace FileSystem {
+
+// Renames without ever replacing an existing entry; 0, or the errno of the failure.
+int RenameNoReplace(const char* from, const char* to);
+
+} // namespace FileSystem

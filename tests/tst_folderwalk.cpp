@@ -1,0 +1,416 @@
+#include "TestSupport.h"
+
+#include "app/Unit1.h"
+#include "platform/TickCount.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A window whose files (settings, log) and trash live in temporary folders.
+struct Fixture {
+    QTemporaryDir data;
+    TempProgramFolder program;
+    DialogRecorder dialogs;
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir tree;
+
+    explicit Fixture(bool useTrash)
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        form = std::make_unique<TForm1>();
+        form->CheckBoxUseRecycleBin->setChecked(useTrash);
+    }
+
+    QString path(const QString& relative) const { return tree.filePath(relative); }
+    QString root() const { return tree.path(); }
+
+    void make(const QStringList& files, const QStringList& folders = {}) const
+    {
+        for (const QString& file : files)
+            QVERIFY(WriteFile(path(file), "x"));
+        for (const QString& folder : folders)
+            QVERIFY(QDir().mkpath(path(folder)));
+    }
+
+    // Walks the folder with the keep list, as a run does; returns the activity-log lines.
+    QStringList walk(const QString& keep, const QString& folder = QString())
+    {
+        QStringList keepList;
+        TForm1::ParseKeepList(keep, keepList);
+        const int before = int(form->LogLines->size());
+        targeted = deleted = failed = 0;
+        form->ProcessFolder(folder.isEmpty() ? root() : folder, &keepList, targeted, deleted, failed);
+        QStringList lines;
+        for (int i = before; i < form->LogLines->size(); ++i)
+            lines.append(form->LogLines->at(i).mid(20)); // without "yyyy-mm-dd hh:nn:ss "
+        return lines;
+    }
+
+    QStringList trashed() const { return QDir(data.filePath("Trash/files")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
+
+    int targeted = 0;
+    int deleted = 0;
+    int failed = 0;
+};
+
+bool Exists(const QString& path)
+{
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+void MakeImage(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// Makes a file or folder immutable (even for root), where the file system allows it.
+bool SetImmutable(const QString& path, bool on)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {on ? "+i" : "-i", path}) == 0;
+}
+
+} // namespace
+
+class TestFolderWalk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decisions_data();
+    void decisions();
+    void smallImages_data();
+    void smallImages();
+    void logOrderAndProgress();
+    void chosenFolderRemovedWhenEmpty();
+    void emptyKeepListTouchesNothing();
+    void failedRemovalIsCountedAndWalkGoesOn();
+    void linksToFoldersAreLeftAlone();
+
+    void companionFolderSurvives_data();
+    void companionFolderSurvives();
+    void companionNames_data();
+    void companionNames();
+    void companionRenameAwayFails();
+    void companionRenameBackFails();
+};
+
+void TestFolderWalk::decisions_data()
+{
+    QTest::addColumn<bool>("useTrash");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("keep");
+    QTest::addColumn<QString>("line"); // empty: the file stays
+
+    for (bool trash : {false, true}) {
+        const char* mode = trash ? "trash" : "permanent";
+        auto row = [&](const char* name, const char* file, const char* keep, const char* line) {
+            QTest::addRow("%s, %s", mode, name) << trash << file << keep << line;
+        };
+        row("no extension", "README", "jpg", "Deleted: ");
+        row("ends with a dot", "notes.", "jpg", "Deleted: ");
+        row("dot file kept", ".gitignore", "gitignore", "");
+        row("hidden file removed", ".hidden.txt", "jpg", "Deleted: ");
+        row("capitals kept", "Photo.JPG", "jpg", "");
+        row("jpeg is not jpg", "Photo.JPEG", "jpg", "Deleted: ");
+        row("htm in capitals", "page.HTM", "jpg", "Deleted (html-safe): ");
+        row("html", "page.html", "jpg", "Deleted (html-safe): ");
+        row("xhtml", "page.xhtml", "jpg", "Deleted: ");
+        row("shtml", "page.shtml", "jpg", "Deleted: ");
+        row("html kept", "page.html", "html", "");
+        row("last extension only", "a.tar.gz", "tar.gz", "Deleted: ");
+        row("gz kept", "a.tar.gz", "gz", "");
+        row("keep list with capitals", "photo.png", " PNG ", "");
+    }
+}
+
+void TestFolderWalk::decisions()
+{
+    QFETCH(bool, useTrash);
+    QFETCH(QString, file);
+    QFETCH(QString, keep);
+    QFETCH(QString, line);
+
+    Fixture f(useTrash);
+    f.make({"dir/" + file, "dir/stays.jpg"});
+    const QStringList log = f.walk(keep + ",jpg");
+    const QString full = f.path("dir/" + file);
+    if (line.isEmpty()) {
+        QVERIFY(log.isEmpty());
+        QVERIFY(Exists(full));
+        QCOMPARE(f.targeted, 0);
+    } else {
+        QCOMPARE(log, QStringList{line + full});
+        QVERIFY(!Exists(full));
+        QCOMPARE(f.deleted, 1);
+        QCOMPARE(f.trashed(), useTrash ? QStringList{file} : QStringList{});
+    }
+    QVERIFY(Exists(f.path("dir/stays.jpg")));
+    QCOMPARE(f.targeted, f.deleted + f.failed);
+}
+
+void TestFolderWalk::smallImages_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QStringList>("removed");
+
+    QTest::newRow("300 x 300") << "300" << "300" << QStringList{"tall.png", "tiny.bmp", "wide.png"};
+    QTest::newRow("empty width") << "" << "300" << QStringList{"tiny.bmp", "wide.png"};
+    QTest::newRow("letters in width") << "abc" << "300" << QStringList{"tiny.bmp", "wide.png"};
+    QTest::newRow("both empty") << "" << "" << QStringList{};
+}
+
+void TestFolderWalk::smallImages()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QStringList, removed);
+
+    Fixture f(false);
+    f.make({"img/unreadable.png"});
+    MakeImage(f.path("img/tall.png"), 299, 5000);
+    MakeImage(f.path("img/wide.png"), 5000, 299);
+    MakeImage(f.path("img/square.png"), 300, 300);
+    MakeImage(f.path("img/tiny.tif"), 10, 10); // a kept tif is never measured
+    QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(f.path("img/tiny.bmp"), "BMP"));
+    f.form->CheckBoxDeleteSmallImage->setChecked(true);
+    f.form->EditWidth->setText(width);
+    f.form->EditHeight->setText(height);
+
+    QStringList expectedLog;
+    for (const QString& name : removed)
+        expectedLog.append("Deleted (small-dimension images): " + f.path("img/" + name));
+    QStringList log = f.walk("png,tif,bmp");
+    log.sort();
+    QCOMPARE(log, expectedLog);
+    QStringList left = QDir(f.path("img")).entryList(QDir::Files);
+    for (const QString& name : removed)
+        QVERIFY(!left.contains(name));
+    QCOMPARE(left.size(), 6 - removed.size());
+    QCOMPARE(f.targeted, int(removed.size()));
+}
+
+void TestFolderWalk::logOrderAndProgress()
+{
+    Fixture f(false);
+    f.make({"a.txt", "keep.jpg", "sub1/b.txt", "sub2/c.txt", "sub2/deeper/d.txt"}, {"empty"});
+    f.form->ProgressBar->setRange(0, 100);
+    f.form->ProgressBar->setValue(0);
+
+    // The order the file system gives, read independently of the walk.
+    QStringList rootFiles, rootFolders;
+    QDirIterator it(f.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        (it.fileInfo().isDir() ? rootFolders : rootFiles).append(it.fileName());
+    }
+    QStringList expected;
+    if (rootFiles.indexOf("a.txt") >= 0)
+        expected.append("Deleted: " + f.path("a.txt"));
+    for (const QString& folder : rootFolders) {
+        if (folder == "sub1")
+            expected << "Deleted: " + f.path("sub1/b.txt") << "Removed empty folder: " + f.path("sub1");
+        else if (folder == "sub2")
+            expected << "Deleted: " + f.path("sub2/c.txt") << "Deleted: " + f.path("sub2/deeper/d.txt")
+                     << "Removed empty folder: " + f.path("sub2/deeper") << "Removed empty folder: " + f.path("sub2");
+        else if (folder == "empty")
+            expected << "Removed empty folder: " + f.path("empty");
+    }
+
+    QCOMPARE(f.walk("jpg"), expected);
+    QCOMPARE(f.form->ProgressBar->value(), 5); // once per file, kept or not, never per folder
+    QCOMPARE(f.targeted, 4);
+    QCOMPARE(f.deleted, 4);
+    QCOMPARE(f.failed, 0);
+    QCOMPARE(QDir(f.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.jpg"});
+    QCOMPARE(f.form->CountFiles(f.root()), 1);
+}
+
+void TestFolderWalk::chosenFolderRemovedWhenEmpty()
+{
+    Fixture f(true);
+    f.make({"chosen/x.txt", "chosen/.hidden/y.txt"});
+    const QStringList log = f.walk("jpg", f.path("chosen"));
+    QCOMPARE(log.last(), "Removed empty folder: " + f.path("chosen"));
+    QVERIFY(!Exists(f.path("chosen")));
+}
+
+void TestFolderWalk::emptyKeepListTouchesNothing()
+{
+    Fixture f(false);
+    f.make({"x.txt"}, {"empty"});
+    f.form->ProgressBar->setRange(0, 10);
+    f.form->ProgressBar->setValue(0);
+    for (const char* keep : {"", ",,,", " , ", ".", "..."}) {
+        QCOMPARE(f.walk(keep), QStringList{"Skipped folder (no extensions specified): " + f.root()});
+        QVERIFY(Exists(f.path("x.txt")) && Exists(f.path("empty")));
+        QCOMPARE(f.form->ProgressBar->value(), 0);
+        QCOMPARE(f.targeted, 0);
+    }
+    f.form->ProcessFolder(f.root(), nullptr, f.targeted, f.deleted, f.failed);
+    QVERIFY(Exists(f.path("x.txt")));
+}
+
+void TestFolderWalk::failedRemovalIsCountedAndWalkGoesOn()
+{
+    for (bool trash : {false, true}) {
+        Fixture f(trash);
+        f.make({"stuck.txt", "later/free.txt"});
+        if (!SetImmutable(f.path("stuck.txt"), true))
+            QSKIP("the file system cannot make a file immutable");
+        const QStringList log = f.walk("jpg");
+        SetImmutable(f.path("stuck.txt"), false);
+        QCOMPARE(log.first(), "Failed to delete: " + f.path("stuck.txt"));
+        QVERIFY(log.contains("Deleted: " + f.path("later/free.txt")));
+        QVERIFY(!log.contains("Removed empty folder: " + f.root()));
+        QVERIFY(Exists(f.path("stuck.txt")));
+        QCOMPARE(f.failed, 1);
+        QCOMPARE(f.deleted, 1);
+        QCOMPARE(f.targeted, f.deleted + f.failed);
+    }
+}
+
+void TestFolderWalk::linksToFoldersAreLeftAlone()
+{
+    QTemporaryDir outside;
+    QVERIFY(WriteFile(outside.filePath("precious.txt"), "keep me"));
+    QVERIFY(WriteFile(outside.filePath("nested/also.txt"), "me too"));
+
+    Fixture f(false);
+    f.make({"inside/x.txt"});
+    QVERIFY(QFile::link(outside.path(), f.path("to-outside")));
+    QVERIFY(QFile::link(f.path("inside"), f.path("to-inside")));
+    QVERIFY(QFile::link(outside.filePath("precious.txt"), f.path("file-link")));
+    QVERIFY(QFile::link(f.path("nowhere"), f.path("dangling")));
+
+    QCOMPARE(f.form->CountFiles(f.root()), 3); // x.txt and the two links that are files
+    const QStringList log = f.walk("jpg");
+
+    QVERIFY(log.contains("Deleted: " + f.path("file-link")));
+    QVERIFY(log.contains("Deleted: " + f.path("dangling")));
+    QVERIFY(log.contains("Deleted: " + f.path("inside/x.txt")));
+    QVERIFY(!log.contains("Removed empty folder: " + f.root())); // the links still live there
+    QVERIFY(QFileInfo(f.path("to-outside")).isSymLink());
+    QVERIFY(QFileInfo(f.path("to-inside")).isSymLink());
+    QVERIFY(!Exists(f.path("file-link")) && !Exists(f.path("dangling")));
+    QCOMPARE(ReadFile(outside.filePath("precious.txt")), QByteArray("keep me"));
+    QCOMPARE(ReadFile(outside.filePath("nested/also.txt")), QByteArray("me too"));
+    QCOMPARE(f.targeted, 3);
+}
+
+void TestFolderWalk::companionFolderSurvives_data()
+{
+    QTest::addColumn<bool>("useTrash");
+    QTest::newRow("permanent") << false;
+    QTest::newRow("trash") << true;
+}
+
+void TestFolderWalk::companionFolderSurvives()
+{
+    QFETCH(bool, useTrash);
+    Fixture f(useTrash);
+    f.make({"web/page.html", "web/page_files/style.css", "web/page_files/photo.jpg", "web/page_files/sub/a.js"});
+    const QStringList log = f.walk("jpg");
+
+    QVERIFY(log.contains("Deleted (html-safe): " + f.path("web/page.html")));
+    QVERIFY(log.contains("Deleted: " + f.path("web/page_files/style.css")));
+    QVERIFY(log.contains("Removed empty folder: " + f.path("web/page_files/sub")));
+    QVERIFY(!Exists(f.path("web/page.html")));
+    QVERIFY(Exists(f.path("web/page_files/photo.jpg")));
+    QCOMPARE(QDir(f.path("web")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"page_files"});
+    if (useTrash) // the folder did not go to the trash with its page
+        QCOMPARE(f.trashed().contains("page_files"), false);
+    QVERIFY(f.dialogs.boxes.isEmpty());
+}
+
+void TestFolderWalk::companionNames_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("companion");
+
+    QTest::newRow("htm") << "page.htm" << "page_files" << true;
+    QTest::newRow("capitals") << "PAGE.HTML" << "PAGE_files" << true;
+    QTest::newRow("last extension only") << "archive.tar.html" << "archive.tar_files" << true;
+    QTest::newRow("nameless page") << ".html" << "_files" << true;
+    QTest::newRow("other case is another folder") << "page.html" << "Page_Files" << false;
+    QTest::newRow("dot files") << "page.html" << "page.files" << false;
+    QTest::newRow("dash files") << "page.html" << "page-files" << false;
+}
+
+// The companion folder is renamed away for the removal: a folder already holding the
+// temporary name makes that rename fail, which shows whether a rename was tried.
+void TestFolderWalk::companionNames()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, folder);
+    QFETCH(bool, companion);
+
+    Fixture f(false);
+    SetTickCountSource([] { return quint64(0x1'8000'0005); });
+    f.make({page, folder + "/inside.jpg"}, {folder + "_mrgt_tmp_5"});
+    const bool removed = f.form->RemoveHtmlFile(f.path(page));
+    SetTickCountSource({});
+
+    QCOMPARE(removed, !companion);
+    QCOMPARE(Exists(f.path(page)), companion);
+    QCOMPARE(f.dialogs.boxes.size(), companion ? 1 : 0);
+    QVERIFY(Exists(f.path(folder + "/inside.jpg")));
+}
+
+void TestFolderWalk::companionRenameAwayFails()
+{
+    Fixture f(true);
+    SetTickCountSource([] { return quint64(77); });
+    f.make({"web/page.html", "web/page_files/a.jpg"}, {"web/page_files_mrgt_tmp_77"});
+    const QStringList log = f.walk("jpg", f.path("web"));
+    SetTickCountSource({});
+
+    const QString companion = f.path("web/page_files");
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("エラー"));
+    QCOMPARE(f.dialogs.boxes[0].text,
+             QStringLiteral("エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。\n\n") + companion);
+    QCOMPARE(f.dialogs.boxes[0].flags, 0x10u);
+    QCOMPARE(log.mid(0, 2), (QStringList{"Rename failed for companion: " + companion,
+                                         "Failed to delete (html-safe): " + f.path("web/page.html")}));
+    QVERIFY(Exists(f.path("web/page.html")));
+    QVERIFY(Exists(companion + "/a.jpg"));
+    QCOMPARE(f.failed, 1);
+    QCOMPARE(f.targeted, 1);
+}
+
+// The trash of this test lives inside the companion folder's place: trashing the page
+// creates that folder anew, so the folder cannot get its name back.
+void TestFolderWalk::companionRenameBackFails()
+{
+    Fixture f(true);
+    f.make({"web/page.html", "web/page_files/a.jpg"});
+    qputenv("XDG_DATA_HOME", QFile::encodeName(f.path("web/page_files")));
+    SetTickCountSource([] { return quint64(12); });
+    const bool removed = f.form->RemoveHtmlFile(f.path("web/page.html"));
+    SetTickCountSource({});
+
+    QVERIFY(removed);
+    const QString temporary = f.path("web/page_files_mrgt_tmp_12");
+    QVERIFY(Exists(temporary + "/a.jpg"));
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    QVERIFY(f.dialogs.boxes[0].text.contains(temporary));
+    QVERIFY(f.dialogs.boxes[0].text.contains(f.path("web/page_files")));
+    QCOMPARE(f.form->LogLines->last().mid(20),
+             "Rename back failed for companion: " + temporary + " (was " + f.path("web/page_files") + ")");
+}
+
+QTEST_MAIN(TestFolderWalk)
+#include "tst_folderwalk.moc"

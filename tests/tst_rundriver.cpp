@@ -1,0 +1,359 @@
+#include "TestSupport.h"
+
+#include "app/Application.h"
+#include "app/Exception.h"
+#include "app/ResourceStrings.h"
+#include "app/Unit1.h"
+#include "platform/TickCount.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QString Separator(71, QLatin1Char('-'));
+const QString Question = QStringLiteral("次の拡張子以外のファイルを全て削除しますか？");
+const QString KeepLabel = QStringLiteral("削除せずに残す拡張子: ");
+const QString SmallNotice = QStringLiteral(
+    "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。");
+
+// A window with its files and trash in temporary folders, and a tree to clean.
+struct Fixture {
+    QTemporaryDir data;
+    TempProgramFolder program;
+    DialogRecorder dialogs;
+    QTemporaryDir tree;
+    std::unique_ptr<TForm1> form;
+
+    Fixture()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        form = std::make_unique<TForm1>();
+        form->CheckBoxUseRecycleBin->setChecked(false);
+    }
+
+    QString path(const QString& relative) const { return tree.filePath(relative); }
+
+    void make(const QStringList& files, const QStringList& folders = {}) const
+    {
+        for (const QString& file : files)
+            QVERIFY(WriteFile(path(file), "x"));
+        for (const QString& folder : folders)
+            QVERIFY(QDir().mkpath(path(folder)));
+    }
+
+    QStringList memo() const
+    {
+        form->FlushLog();
+        const QString text = form->MemoLog->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+    QStringList logFile() const
+    {
+        const QString text = QString::fromUtf8(ReadFile(program.file("mrgt_log.txt")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    void expectIdle() const
+    {
+        QVERIFY(!form->IsProcessing);
+        QVERIFY(form->EditExtensions->isEnabled() && form->CheckBoxEnableLog->isEnabled());
+        QVERIFY(!form->ProgressBar->isVisibleTo(form.get()));
+        QCOMPARE(form->ProgressBar->value(), 0);
+    }
+};
+
+QStringList Banner(const QString& folder, const QString& keep)
+{
+    return {Separator, "Starting processing folder: " + folder, "Excluding extensions: " + keep, Separator};
+}
+
+QStringList Totals(const QString& folder, int total, int targeted, int deleted, int failed)
+{
+    return {Separator,
+            "Finished processing folder: " + folder,
+            "Total files in folder: " + QString::number(total),
+            "Total files targeted for deletion: " + QString::number(targeted),
+            "Successfully deleted: " + QString::number(deleted),
+            "Failed to delete: " + QString::number(failed),
+            Separator};
+}
+
+} // namespace
+
+class TestRunDriver : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void confirmationText_data();
+    void confirmationText();
+    void onlyFilesDropped();
+    void fileAndTwoFolders();
+    void cancelChangesNothing();
+    void emptyKeepList();
+    void folderWithoutFiles();
+    void linkToFolderCountsAsFolder();
+    void realDropEvent();
+    void dropDuringRunRunsAfter();
+    void errorInsideRunLeavesWindowUsable();
+
+    void commandLineRunClosesWindow();
+    void commandLineCancelCloses();
+    void commandLineWithoutFoldersStaysOpen();
+    void secondActivationStartsNothing();
+};
+
+void TestRunDriver::initTestCase()
+{
+    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
+}
+
+void TestRunDriver::cleanup()
+{
+    SetCommandLine({});
+}
+
+void TestRunDriver::confirmationText_data()
+{
+    QTest::addColumn<QString>("keep");
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default") << "jpg,png,webp" << false << Question + "\n\n" + KeepLabel + "jpg,png,webp";
+    QTest::newRow("as typed") << " .JPG, Png " << false << Question + "\n\n" + KeepLabel + " .JPG, Png ";
+    QTest::newRow("small images") << "jpg" << true << Question + "\n\n" + KeepLabel + "jpg\n\n" + SmallNotice;
+    QTest::newRow("empty") << "" << false << Question + "\n\n" + KeepLabel;
+}
+
+void TestRunDriver::confirmationText()
+{
+    QFETCH(QString, keep);
+    QFETCH(bool, small);
+    QFETCH(QString, text);
+    Fixture f;
+    f.form->EditExtensions->setText(keep);
+    f.form->CheckBoxDeleteSmallImage->setChecked(small);
+    f.dialogs.QueueAnswer(2);
+    f.form->WMDropFiles({f.tree.path()});
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    QCOMPARE(f.dialogs.boxes[0].text, text);
+    QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("確認"));
+    QCOMPARE(f.dialogs.boxes[0].flags, 0x31u);
+}
+
+void TestRunDriver::onlyFilesDropped()
+{
+    Fixture f;
+    f.make({"a.txt", "b.txt"});
+    f.form->WMDropFiles({f.path("a.txt"), f.path("b.txt"), f.path("missing")});
+    QCOMPARE(f.dialogs.boxes.size(), 1); // the confirmation only
+    QVERIFY(f.memo().isEmpty());
+    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(!QFile::exists(f.program.file("mrgt_log.txt")));
+    QVERIFY(QFile::exists(f.path("a.txt")));
+    f.expectIdle();
+}
+
+void TestRunDriver::fileAndTwoFolders()
+{
+    Fixture f;
+    f.make({"loose.txt", "one/a.txt", "one/b.txt", "one/keep.jpg", "two/c.txt"});
+    f.form->WMDropFiles({f.path("loose.txt"), f.path("one"), f.path("two")});
+
+    QStringList expected = Banner(f.path("one"), "jpg,png,webp");
+    const QStringList one = f.memo().mid(4, 2);
+    expected << one << Totals(f.path("one"), 3, 2, 2, 0);
+    expected << Banner(f.path("two"), "jpg,png,webp") << "Deleted: " + f.path("two/c.txt")
+             << "Removed empty folder: " + f.path("two") << Totals(f.path("two"), 1, 1, 1, 0);
+    QCOMPARE(f.memo(), expected);
+    QCOMPARE(QSet<QString>(one.begin(), one.end()),
+             (QSet<QString>{"Deleted: " + f.path("one/a.txt"), "Deleted: " + f.path("one/b.txt")}));
+
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。"));
+    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
+    QCOMPARE(f.dialogs.boxes[1].flags, 0x40u);
+    QCOMPARE(f.logFile().size(), expected.size()); // written once, with every line
+    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(QFile::exists(f.path("loose.txt")));
+    f.expectIdle();
+}
+
+void TestRunDriver::cancelChangesNothing()
+{
+    Fixture f;
+    f.make({"one/a.txt"});
+    f.form->MemoLog->setPlainText(QStringLiteral("earlier"));
+    f.dialogs.QueueAnswer(2);
+    f.form->WMDropFiles({f.path("one")});
+    QCOMPARE(f.memo(), QStringList{"earlier"});
+    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(QFile::exists(f.path("one/a.txt")));
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    f.expectIdle();
+}
+
+void TestRunDriver::emptyKeepList()
+{
+    Fixture f;
+    f.make({"one/a.txt", "one/b.txt"}, {"one/empty"});
+    f.form->EditExtensions->setText(QStringLiteral(" , . "));
+    f.form->WMDropFiles({f.path("one")});
+    QCOMPARE(f.memo(), Banner(f.path("one"), " , . ") + QStringList{"Skipped folder (no extensions specified): " + f.path("one")}
+                           + Totals(f.path("one"), 2, 0, 0, 0));
+    QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/empty")));
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+}
+
+void TestRunDriver::folderWithoutFiles()
+{
+    Fixture f;
+    f.make({}, {"one/sub"});
+    f.form->WMDropFiles({f.path("one")});
+    QVERIFY(f.memo().contains("Total files in folder: 0"));
+    QCOMPARE(f.form->ProgressBar->minimum(), 0);
+    QCOMPARE(f.form->ProgressBar->maximum(), 1);
+    QVERIFY(!QFile::exists(f.path("one")));
+}
+
+void TestRunDriver::linkToFolderCountsAsFolder()
+{
+    Fixture f;
+    QTemporaryDir target;
+    QVERIFY(WriteFile(target.filePath("a.txt"), "x"));
+    QVERIFY(WriteFile(target.filePath("inner/b.txt"), "x"));
+    QVERIFY(QFile::link(target.filePath("inner"), target.filePath("link-inside")));
+    QVERIFY(QFile::link(target.path(), f.path("chosen")));
+    f.form->WMDropFiles({f.path("chosen")});
+    QVERIFY(f.memo().contains("Deleted: " + f.path("chosen/a.txt")));
+    QVERIFY(!QFile::exists(target.filePath("a.txt")));
+    QVERIFY(!QFile::exists(target.filePath("inner/b.txt")));
+    QVERIFY(QFileInfo(target.filePath("link-inside")).isSymLink());
+}
+
+void TestRunDriver::realDropEvent()
+{
+    Fixture f;
+    f.make({"one/a.txt"});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(f.path("one")), QUrl(QStringLiteral("https://example.com/x"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.form.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(f.dialogs.boxes.size(), 2); // the run starts once the drop is answered
+    QVERIFY(!QFile::exists(f.path("one")));
+    QCOMPARE(f.memo().at(1), "Starting processing folder: " + f.path("one"));
+}
+
+void TestRunDriver::dropDuringRunRunsAfter()
+{
+    Fixture f;
+    f.make({"one/a.txt", "two/b.txt"});
+    // The completion box of the first run shows while the run is still busy: a drop
+    // arriving then must wait.
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] { f.form->WMDropFiles({f.path("two")}); });
+    f.form->WMDropFiles({f.path("one")});
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QVERIFY(QFile::exists(f.path("two/b.txt")));
+    f.expectIdle();
+
+    QTRY_COMPARE(f.dialogs.boxes.size(), 4); // its own confirmation and completion
+    QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("確認"));
+    QVERIFY(!QFile::exists(f.path("two")));
+    const QStringList memo = f.memo();
+    QVERIFY(memo.indexOf("Starting processing folder: " + f.path("two")) > memo.indexOf("Finished processing folder: " + f.path("one")));
+    f.expectIdle();
+}
+
+// A failing companion rename shows a box inside the walk; here the box itself fails.
+void TestRunDriver::errorInsideRunLeavesWindowUsable()
+{
+    Fixture f;
+    f.make({"one/page.html", "one/page_files/a.jpg", "one/z.txt"}, {"one/page_files_mrgt_tmp_9"});
+    SetTickCountSource([] { return quint64(9); });
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([] { throw Exception(QStringLiteral("disk on fire")); });
+    f.form->show();
+    f.form->WMDropFiles({f.path("one")});
+    SetTickCountSource({});
+
+    QCOMPARE(f.dialogs.boxes.size(), 3); // confirmation, companion error, the error itself
+    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("disk on fire."));
+    QCOMPARE(f.dialogs.boxes[2].flags, 0x10u);
+    QVERIFY(f.memo().contains("Error: disk on fire"));
+    QCOMPARE(f.logFile().last().mid(20), QStringLiteral("Error: disk on fire"));
+    f.expectIdle();
+    QVERIFY(f.form->close());
+}
+
+void TestRunDriver::commandLineRunClosesWindow()
+{
+    Fixture f;
+    f.make({"one/a.txt", "loose.txt"});
+    SetCommandLine({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")});
+    f.form->show();
+    QTRY_VERIFY(!f.form->isVisible());
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
+    QVERIFY(!QFile::exists(f.path("one")));
+    QVERIFY(QFile::exists(f.path("loose.txt")));
+    QCOMPARE(f.logFile().at(1).mid(20), "Starting processing folder: " + f.path("one"));
+}
+
+void TestRunDriver::commandLineCancelCloses()
+{
+    Fixture f;
+    f.make({"one/a.txt"});
+    SetCommandLine({f.path("one")});
+    f.dialogs.QueueAnswer(2);
+    f.form->show();
+    QTRY_VERIFY(!f.form->isVisible());
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    QVERIFY(QFile::exists(f.path("one/a.txt")));
+    QVERIFY(f.form->LogLines->isEmpty());
+}
+
+void TestRunDriver::commandLineWithoutFoldersStaysOpen()
+{
+    Fixture f;
+    f.make({"a.txt"});
+    SetCommandLine({f.path("a.txt"), f.path("missing")});
+    f.form->show();
+    QTRY_VERIFY(f.form->FirstActivationDone);
+    QTRY_COMPARE(f.dialogs.boxes.size(), 1);
+    QTest::qWait(50);
+    QVERIFY(f.form->isVisible());
+    QVERIFY(f.memo().isEmpty());
+    f.expectIdle();
+}
+
+void TestRunDriver::secondActivationStartsNothing()
+{
+    Fixture f;
+    f.make({"one/a.txt"});
+    f.form->FormActivate(); // no arguments: nothing to do, but the first activation is spent
+    QVERIFY(f.form->FirstActivationDone);
+    SetCommandLine({f.path("one")});
+    f.form->FormActivate();
+    QVERIFY(f.dialogs.boxes.isEmpty());
+    QVERIFY(QFile::exists(f.path("one/a.txt")));
+}
+
+QTEST_MAIN(TestRunDriver)
+#include "tst_rundriver.moc"
