@@ -98,25 +98,6 @@ QStringList Texts(const QStringList& stampedLines)
     return texts;
 }
 
-// chattr +i holds even for root; undone when the guard goes.
-struct Immutable {
-    bool Set(const QString& path)
-    {
-        m_path = path;
-        m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-        return m_ok;
-    }
-    ~Immutable() { Release(); }
-    void Release()
-    {
-        if (m_ok)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-        m_ok = false;
-    }
-    QString m_path;
-    bool m_ok = false;
-};
-
 QStringList LeftoverTemporaries(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("mrgt_log.txt?*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -387,7 +368,7 @@ void TestActivityLog::unwritableLogKeepsLines()
     const QString path = logFolder + QStringLiteral("/mrgt_log.txt");
     Immutable immutable;
     if (obstacle == QLatin1String("immutable") && !immutable.Set(path))
-        QSKIP("chattr +i is not supported here");
+        QSKIP("this file system does not make files immutable");
 
     TForm1 form;
     form.AddLog(QStringLiteral("run 1"));

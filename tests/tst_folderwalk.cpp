@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -72,12 +71,6 @@ void MakeImage(const QString& path, int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     QVERIFY(image.save(path, "PNG"));
-}
-
-// Makes a file or folder immutable (even for root), where the file system allows it.
-bool SetImmutable(const QString& path, bool on)
-{
-    return QProcess::execute(QStringLiteral("chattr"), {on ? "+i" : "-i", path}) == 0;
 }
 
 } // namespace
@@ -267,10 +260,11 @@ void TestFolderWalk::failedRemovalIsCountedAndWalkGoesOn()
     for (bool trash : {false, true}) {
         Fixture f(trash);
         f.make({"stuck.txt", "later/free.txt"});
-        if (!SetImmutable(f.path("stuck.txt"), true))
-            QSKIP("the file system cannot make a file immutable");
+        Immutable stuck;
+        if (!stuck.Set(f.path("stuck.txt")))
+            QSKIP("this file system does not make files immutable");
         const QStringList log = f.walk("jpg");
-        SetImmutable(f.path("stuck.txt"), false);
+        stuck.Release();
         QCOMPARE(log.first(), "Failed to delete: " + f.path("stuck.txt"));
         QVERIFY(log.contains("Deleted: " + f.path("later/free.txt")));
         QVERIFY(!log.contains("Removed empty folder: " + f.root()));

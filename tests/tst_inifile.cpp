@@ -285,8 +285,8 @@ void TestIniFile::unwritableFolderLeavesFileUnchanged()
 {
     const QByteArray before("[Settings]\nWidth=300\n");
     QVERIFY(WriteFile(m_path, before));
-    FrozenFolder frozen(m_dir->path());
-    if (!frozen.isFrozen())
+    Immutable frozen(m_dir->path());
+    if (!frozen.isSet())
         QSKIP("this file system does not make folders immutable");
     IniFile ini(m_path);
     QVERIFY(!ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));

@@ -333,10 +333,10 @@ void TestSettings::cannotWrite()
     const QString before = State(path);
 
     DialogRecorder recorder;
-    std::optional<FrozenFolder> frozen;
+    std::optional<Immutable> frozen;
     if (setup.startsWith(QLatin1String("frozen"))) {
         frozen.emplace(folder.path());
-        if (!frozen->isFrozen())
+        if (!frozen->isSet())
             QSKIP("this file system does not make folders immutable");
     }
     TForm1 form;

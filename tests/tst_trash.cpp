@@ -371,7 +371,7 @@ void TestTrash::unusableHomeTrash()
     const QString elsewhere = NewFolder(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(HomeTrash() + QStringLiteral("/info")));
     std::unique_ptr<OtherMount> mount;
-    bool immutable = false;
+    Immutable immutable;
 
     if (obstacle == QLatin1String("Trash file")) {
         QVERIFY(QDir(HomeTrash()).removeRecursively());
@@ -383,9 +383,8 @@ void TestTrash::unusableHomeTrash()
         QVERIFY(QFile::link(elsewhere, files));
     } else if (obstacle == QLatin1String("files immutable")) {
         QVERIFY(QDir().mkpath(files));
-        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), files}) == 0;
-        if (!immutable)
-            QSKIP("chattr +i is not supported here");
+        if (!immutable.Set(files))
+            QSKIP("this file system does not make folders immutable");
     } else {
         mount = std::make_unique<OtherMount>(files);
         if (!mount->IsOwn())
@@ -394,8 +393,7 @@ void TestTrash::unusableHomeTrash()
 
     Trash trash;
     const bool moved = trash.MoveToTrash(path);
-    if (immutable)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), files});
+    immutable.Release();
     QVERIFY(!moved);
     QCOMPARE(IdOf(path), id); // the very same file, where it was
     QCOMPARE(ReadFile(path), QByteArray("keep"));

@@ -44,9 +44,9 @@ TempProgramFolder::~TempProgramFolder()
 
 namespace {
 
-bool SetImmutable(const QString& path, bool immutable)
+bool SetImmutableFlag(const QString& path, bool immutable)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -61,24 +61,30 @@ bool SetImmutable(const QString& path, bool immutable)
 
 } // namespace
 
-FrozenFolder::FrozenFolder(const QString& path)
-    : m_path(path)
+bool Immutable::Set(const QString& path)
 {
-    if (!SetImmutable(m_path, true))
-        return;
-    // Some file systems take the attribute without honouring it.
-    QFile probe(QDir(m_path).filePath(QStringLiteral(".frozen-probe")));
-    m_frozen = !probe.open(QIODevice::WriteOnly);
-    if (!m_frozen) {
-        probe.remove();
-        SetImmutable(m_path, false);
+    Release();
+    if (!SetImmutableFlag(path, true))
+        return false;
+    m_path = path;
+    // Some file systems take the attribute without honouring it: try a change.
+    const QFileInfo info(path);
+    QFile probe(info.isDir() ? QDir(path).filePath(QStringLiteral(".immutable-probe")) : path);
+    m_set = !probe.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!m_set) {
+        probe.close();
+        if (info.isDir())
+            probe.remove();
+        SetImmutableFlag(path, false);
     }
+    return m_set;
 }
 
-FrozenFolder::~FrozenFolder()
+void Immutable::Release()
 {
-    if (m_frozen)
-        SetImmutable(m_path, false);
+    if (m_set)
+        SetImmutableFlag(m_path, false);
+    m_set = false;
 }
 
 QString BuiltProgram()

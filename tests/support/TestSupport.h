@@ -50,23 +50,27 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Makes a folder immutable (the file attribute "i" of ext4 and others), so that nobody,
-// root included, can create, rename or remove entries in it; undone when the object goes.
-// File systems and containers that do not allow it leave isFrozen() false: skip then.
-class FrozenFolder
+// Makes a file or folder immutable (the file attribute "i" of ext4 and others): nobody,
+// root included, may change, rename or remove it, or add entries to a folder. Undone
+// when the object goes. Where the file system does not allow it, Set() answers false:
+// skip then.
+class Immutable
 {
 public:
-    explicit FrozenFolder(const QString& path);
-    ~FrozenFolder();
+    Immutable() = default;
+    explicit Immutable(const QString& path) { Set(path); }
+    ~Immutable() { Release(); }
 
-    FrozenFolder(const FrozenFolder&) = delete;
-    FrozenFolder& operator=(const FrozenFolder&) = delete;
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
 
-    bool isFrozen() const { return m_frozen; }
+    bool Set(const QString& path);
+    void Release();
+    bool isSet() const { return m_set; }
 
 private:
     QString m_path;
-    bool m_frozen = false;
+    bool m_set = false;
 };
 
 // Paths of the build's artifacts.
