@@ -3,20 +3,24 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all setup build run test screenshot bench clean
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup configure build run test screenshot bench clean
 
 all: build
 
 setup:
 	@scripts/setup.sh
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure: setup
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: setup $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program and its English module only: no tests to wait for.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target MRGT english_module
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 		echo "make run: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"; exit 1; fi
 	$(BUILD)/MRGT $(ARGS)
