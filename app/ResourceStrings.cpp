@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -19,6 +20,30 @@ std::unique_ptr<ResourceModule>& ActiveModule()
 {
     static std::unique_ptr<ResourceModule> module;
     return module;
+}
+
+// Qt's own texts in Japanese, the built-in language.
+struct ToolkitTexts {
+    QTranslator translator;
+    bool loaded = false;
+    bool installed = false;
+
+    void Install(bool on)
+    {
+        if (!loaded || installed == on)
+            return;
+        if (on)
+            QCoreApplication::installTranslator(&translator);
+        else
+            QCoreApplication::removeTranslator(&translator);
+        installed = on;
+    }
+};
+
+ToolkitTexts& Toolkit()
+{
+    static ToolkitTexts texts;
+    return texts;
 }
 
 QHash<int, QString>& Overrides()
@@ -73,6 +98,7 @@ bool LoadNewResourceModule(const QString& exeName)
             QCoreApplication::removeTranslator(&old->translator);
         QCoreApplication::installTranslator(&module->translator);
         ActiveModule() = std::move(module);
+        Toolkit().Install(false);
         return true;
     }
     return false;
@@ -84,6 +110,15 @@ void FreeResourceModule()
         QCoreApplication::removeTranslator(&module->translator);
         module.reset();
     }
+    Toolkit().Install(true);
+}
+
+void LoadToolkitTexts()
+{
+    ToolkitTexts& toolkit = Toolkit();
+    if (!toolkit.loaded)
+        toolkit.loaded = toolkit.translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    toolkit.Install(!ActiveModule());
 }
 
 void SetStringOverride(int id, const QString& text)

@@ -17,5 +17,9 @@ bool LoadNewResourceModule(const QString& exeName);
 // Drops the active language module: the built-in texts apply again.
 void FreeResourceModule();
 
+// Qt's own texts (message-box buttons, the edit menus) in the built-in language, for as
+// long as no language module is active.
+void LoadToolkitTexts();
+
 // Lets tests replace one text (an empty text removes the replacement).
 void SetStringOverride(int id, const QString& text);

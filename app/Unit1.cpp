@@ -60,6 +60,7 @@ constexpr int HintShowMs = 30000;
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
+    LoadToolkitTexts();
     CreateControls();
     ApplyFormTexts();
 

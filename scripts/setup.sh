@@ -7,7 +7,7 @@ packages=(
   # build
   g++ make cmake pkg-config
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins libgl-dev
-  qt6-image-formats-plugins libheif-dev libheif1
+  qt6-image-formats-plugins qt6-translations-l10n libheif-dev libheif1
   fonts-ipafont-gothic
   # tests and tooling
   xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples

@@ -396,6 +396,9 @@ void TestMainWindow::englishModule()
     form.FormCloseQuery(canClose);
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].caption, english ? QStringLiteral("Warning") : QStringLiteral("注意"));
+    // Qt's own texts, such as the buttons of the boxes, follow the language.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+             english ? QStringLiteral("Cancel") : QStringLiteral("キャンセル"));
 }
 
 void TestMainWindow::englishModuleCoversEveryText()
