@@ -269,6 +269,7 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     RunTrapped([this] { FormShow(); });
+    m_activatable = true; // never the first activation's work in the middle of FormShow
     // A window system without a window manager may never activate the window: ask for
     // it, and start the first activation's work from the event loop all the same.
     activateWindow();
@@ -278,7 +279,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shown)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_activatable)
         RunTrapped([this] { FormActivate(); });
 }
 

@@ -132,6 +132,7 @@ private:
     void OnCommitDataRequest(QSessionManager& manager);
 
     bool m_shown = false;
+    bool m_activatable = false; // FormShow has run
     QList<QStringList> m_pendingDrops; // drops that came during a run
     bool m_closeWhenIdle = false;      // a command-line run has done its work
 
