@@ -54,16 +54,21 @@ bool IsImage(QStringView ext)
 
 int TForm1::CountFiles(const QString& folder)
 {
-    FolderReader reader(folder);
     int count = 0;
-    QString name;
-    FolderReader::Kind kind;
-    while (reader.next(name, kind)) {
-        if (kind == FolderReader::Kind::File)
-            ++count;
-        else if (kind == FolderReader::Kind::Folder)
-            count += CountFiles(folder + QLatin1Char('/') + name);
-    }
+    QStringList subfolders;
+    {
+        FolderReader reader(folder);
+        QString name;
+        FolderReader::Kind kind;
+        while (reader.next(name, kind)) {
+            if (kind == FolderReader::Kind::File)
+                ++count;
+            else if (kind == FolderReader::Kind::Folder)
+                subfolders.append(folder + QLatin1Char('/') + name);
+        }
+    } // closed before going deeper: a deep tree never runs out of open folders
+    for (const QString& subfolder : std::as_const(subfolders))
+        count += CountFiles(subfolder);
     return count;
 }
 

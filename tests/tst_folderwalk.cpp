@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void emptyKeepListTouchesNothing();
     void failedRemovalIsCountedAndWalkGoesOn();
     void linksToFoldersAreLeftAlone();
+    void deepTreeWithFewOpenFiles();
 
     void companionFolderSurvives_data();
     void companionFolderSurvives();
@@ -301,6 +303,29 @@ void TestFolderWalk::linksToFoldersAreLeftAlone()
     QCOMPARE(ReadFile(outside.filePath("precious.txt")), QByteArray("keep me"));
     QCOMPARE(ReadFile(outside.filePath("nested/also.txt")), QByteArray("me too"));
     QCOMPARE(f.targeted, 3);
+}
+
+// Count and walk hold one folder open at a time, however deep the tree.
+void TestFolderWalk::deepTreeWithFewOpenFiles()
+{
+    Fixture f(false);
+    QString relative;
+    for (int depth = 0; depth < 200; ++depth) {
+        relative += QStringLiteral("d/");
+        QVERIFY(WriteFile(f.path(relative + "x.txt"), "x"));
+    }
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const int count = f.form->CountFiles(f.root());
+    const QStringList log = f.walk("jpg");
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    QCOMPARE(count, 200);
+    QCOMPARE(f.deleted, 200);
+    QCOMPARE(log.last(), "Removed empty folder: " + f.root());
 }
 
 void TestFolderWalk::companionFolderSurvives_data()
