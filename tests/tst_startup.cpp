@@ -1,3 +1,4 @@
+#include "ProgramCopy.h"
 #include "TestSupport.h"
 
 #include "app/Application.h"
@@ -33,27 +34,21 @@ private:
     bool lockHeld() const;
     bool waitForLock(bool held) const;
     void start(QProcess& process, const QStringList& folders = {});
-    QString waitForWindow(const QProcess& process) const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_program;
+    std::unique_ptr<ProgramCopy> m_copy;
 };
 
 void TestStartUp::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkdir("run"));
-    QFile::setPermissions(m_dir->filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The instance mark lives in the runtime folder: a private one per test.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->filePath("run")));
-    m_program = m_dir->filePath("MRGT");
-    QVERIFY(QFile::copy(BuiltProgram(), m_program));
+    m_copy = std::make_unique<ProgramCopy>();
+    QVERIFY(m_copy->isValid());
+    // The instance mark lives in the copy's runtime folder: the probe looks there too.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_copy->runtimeFolder()));
 }
 
 void TestStartUp::cleanup()
 {
-    m_dir.reset();
+    m_copy.reset();
 }
 
 bool TestStartUp::lockHeld() const
@@ -76,19 +71,7 @@ bool TestStartUp::waitForLock(bool held) const
 
 void TestStartUp::start(QProcess& process, const QStringList& folders)
 {
-    process.setWorkingDirectory(m_dir->path());
-    process.start(m_program, folders);
-    QVERIFY(process.waitForStarted());
-}
-
-QString TestStartUp::waitForWindow(const QProcess& process) const
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
-                                             QString::number(process.processId()), "--name", "Marrowgate"});
-    if (!search.waitForFinished(20000))
-        return QString();
-    return QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY(m_copy->start(process, folders));
 }
 
 void TestStartUp::secondInstanceExitsAtOnce()
@@ -100,7 +83,7 @@ void TestStartUp::secondInstanceExitsAtOnce()
     QProcess second;
     QElapsedTimer clock;
     clock.start();
-    start(second, {m_dir->path()});
+    start(second, {m_copy->folder()});
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 1);
@@ -108,7 +91,7 @@ void TestStartUp::secondInstanceExitsAtOnce()
     QVERIFY(second.readAllStandardOutput().isEmpty());
 
     QCOMPARE(first.state(), QProcess::Running);
-    QVERIFY(QFile::exists(m_program)); // its folder argument was not processed
+    QVERIFY(QFile::exists(m_copy->file("MRGT"))); // its folder argument was not processed
     first.kill();
     first.waitForFinished();
 }
@@ -134,15 +117,13 @@ void TestStartUp::closedWindowEndsWithZero()
 {
     QProcess program;
     start(program);
-    const QString window = waitForWindow(program);
+    const QString window = ProgramCopy::waitForWindow(program, QStringLiteral("^Marrowgate"));
     QVERIFY2(!window.isEmpty(), "the window did not appear");
-    QCOMPARE(QProcess::execute(QStringLiteral(X11_CLOSE_TOOL), {window}), 0);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(ProgramCopy::closeWindow(window));
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
     QVERIFY(waitForLock(false));
     // The close saved the settings next to the program.
-    QCOMPARE(ReadFile(m_dir->filePath("settings.ini")),
+    QCOMPARE(ReadFile(m_copy->file("settings.ini")),
              QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
                         "UseRecycleBin=1\nEnableLog=1\n"));
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The built MRGT copied into a temporary program folder, where it keeps settings.ini and
+// mrgt_log.txt, and started from there as a user would, on the test's X server. Each copy
+// has its own runtime folder (so its instance mark meets no other run) and its own data
+// folder (so its trash is dataHome()/Trash, never the user's). Windows are found and boxes
+// answered through the X server (xdotool), closes sent as a window manager sends them.
+class ProgramCopy
+{
+public:
+    ProgramCopy();
+
+    bool isValid() const { return m_valid; }
+    QString folder() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString runtimeFolder() const { return m_dir.filePath(QStringLiteral("run")); }
+    QString dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
+
+    // Starts the copy with these arguments; the process is killed when it goes.
+    bool start(QProcess& process, const QStringList& arguments = {}) const;
+
+    // The id of a visible window of the process whose title matches the pattern (an
+    // extended regular expression), waiting until one appears; empty when none did.
+    static QString waitForWindow(const QProcess& process, const QString& titlePattern);
+    // Whether such a window is shown now.
+    static bool isShown(const QProcess& process, const QString& titlePattern);
+    // Waits for the box with this exact title and presses the key in it ("Return" for
+    // its default button, "Escape" for its escape button) until the box has gone.
+    static bool answerBox(const QProcess& process, const QString& title, const QString& key);
+    // Asks the window to close, as a window manager's close button does.
+    static bool closeWindow(const QString& window);
+    // Waits for the process to end; its exit code, or -1 when it did not end normally.
+    static int waitForExit(QProcess& process);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};

@@ -1,0 +1,286 @@
+#include "ProgramCopy.h"
+#include "TestSupport.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtTest>
+
+#include <algorithm>
+
+// The real program as a user meets it: started with folders on its command line from its
+// own folder, its boxes answered on the X server, its trees, trash, log file and settings
+// checked afterwards.
+
+namespace {
+
+const QString Separator(71, QLatin1Char('-'));
+
+QStringList Banner(const QString& folder, const QString& keep)
+{
+    return {Separator, "Starting processing folder: " + folder, "Excluding extensions: " + keep, Separator};
+}
+
+QStringList Totals(const QString& folder, int total, int targeted, int deleted, int failed)
+{
+    return {Separator,
+            "Finished processing folder: " + folder,
+            "Total files in folder: " + QString::number(total),
+            "Total files targeted for deletion: " + QString::number(targeted),
+            "Successfully deleted: " + QString::number(deleted),
+            "Failed to delete: " + QString::number(failed),
+            Separator};
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The walk logs in the file system's order: each stretch of its lines is compared as a set.
+QStringList WalkStretchesSorted(QStringList lines)
+{
+    const auto isWalkLine = [](const QString& line) {
+        return line.startsWith(QLatin1String("Deleted")) || line.startsWith(QLatin1String("Removed empty folder: "));
+    };
+    for (auto first = lines.begin(); first != lines.end();) {
+        const auto last = std::find_if_not(first, lines.end(), isWalkLine);
+        std::sort(first, last);
+        first = last == lines.end() ? last : last + 1;
+    }
+    return lines;
+}
+
+// Every entry below root, relative, folders ending in "/", sorted.
+QStringList Snapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/') : relative);
+    }
+    return Sorted(entries);
+}
+
+// What the trash holds: the original path of every .trashinfo, with the bytes of its file.
+QMap<QString, QByteArray> Trashed(const QString& dataHome)
+{
+    QMap<QString, QByteArray> trashed;
+    const QDir trash(dataHome + QStringLiteral("/Trash"));
+    const QStringList infos = QDir(trash.filePath(QStringLiteral("info")))
+                                  .entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
+    for (const QString& info : infos) {
+        const QByteArray record = ReadFile(trash.filePath(QStringLiteral("info/") + info));
+        const QRegularExpressionMatch path = QRegularExpression(QStringLiteral("^Path=(.*)$"),
+                                                                QRegularExpression::MultilineOption)
+                                                 .match(QString::fromUtf8(record));
+        const QString name = info.chopped(int(qstrlen(".trashinfo")));
+        trashed.insert(QUrl::fromPercentEncoding(path.captured(1).toUtf8()),
+                       ReadFile(trash.filePath(QStringLiteral("files/") + name)));
+    }
+    return trashed;
+}
+
+// The texts of the log file's lines, once its form is checked: UTF-8 byte-order mark, then
+// "yyyy-mm-dd hh:nn:ss text" lines, each ending in CR LF.
+void ReadLog(const QString& path, QStringList& texts)
+{
+    QVERIFY2(QFileInfo::exists(path), "no log file");
+    const QByteArray bytes = ReadFile(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ([^\\r\\n]*)$"));
+    for (const QString& line : std::as_const(lines)) {
+        const QRegularExpressionMatch match = form.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        texts.append(match.captured(1));
+    }
+}
+
+void MakeImage(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY2(image.save(path), qPrintable(path));
+}
+
+// A program folder with its copy of MRGT, a tree to clean and the running program.
+struct Session {
+    ProgramCopy copy;
+    QTemporaryDir tree;
+    QProcess program;
+
+    QString path(const QString& relative) const { return tree.filePath(relative); }
+
+    // Each file holds its own relative path, so that a trashed file shows where it was.
+    void make(const QStringList& files, const QStringList& folders = {}) const
+    {
+        for (const QString& file : files)
+            QVERIFY(WriteFile(path(file), file.toUtf8()));
+        for (const QString& folder : folders)
+            QVERIFY(QDir().mkpath(path(folder)));
+    }
+
+    void start(const QStringList& arguments)
+    {
+        QVERIFY(copy.isValid() && tree.isValid());
+        QVERIFY(copy.start(program, arguments));
+    }
+
+    QString logFile() const { return copy.file(QStringLiteral("mrgt_log.txt")); }
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLineRunCleansFolders();
+    void cancelChangesNothing();
+    void permanentModeWithSmallImages();
+    void englishBoxes();
+    void commandLineWithoutFolderStaysOpen();
+};
+
+void TestEndToEnd::commandLineRunCleansFolders()
+{
+    Session s;
+    s.make({"My Photos/photo.jpg", "My Photos/Photo2.JPG", "My Photos/notes.txt", "My Photos/README",
+            "My Photos/.hidden", "My Photos/sub/clip.png", "My Photos/sub/doc.pdf", "My Photos/gone/deep/a.tmp",
+            "Other/b.txt", "Other/c/d.log", "loose.txt"},
+           {"My Photos/empty"});
+    const QString photos = s.path("My Photos");
+    const QString other = s.path("Other");
+    s.start({"  " + photos + " \t", s.path("loose.txt"), s.path("missing"), other});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    // What the keep list keeps stays; the rest went to the trash; empty folders went, the
+    // chosen one included; the file and the missing path on the command line were skipped.
+    QCOMPARE(Snapshot(s.tree.path()),
+             Sorted({"My Photos/", "My Photos/photo.jpg", "My Photos/Photo2.JPG", "My Photos/sub/",
+                     "My Photos/sub/clip.png", "loose.txt"}));
+    const QStringList removed = {"My Photos/notes.txt", "My Photos/README", "My Photos/.hidden",
+                                 "My Photos/sub/doc.pdf", "My Photos/gone/deep/a.tmp", "Other/b.txt",
+                                 "Other/c/d.log"};
+    QMap<QString, QByteArray> expectedTrash;
+    for (const QString& file : removed)
+        expectedTrash.insert(s.path(file), file.toUtf8());
+    QCOMPARE(Trashed(s.copy.dataHome()), expectedTrash);
+
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList expected =
+        Banner(photos, "jpg,png,webp")
+        + QStringList{"Deleted: " + photos + "/notes.txt", "Deleted: " + photos + "/README",
+                      "Deleted: " + photos + "/.hidden", "Deleted: " + photos + "/sub/doc.pdf",
+                      "Deleted: " + photos + "/gone/deep/a.tmp", "Removed empty folder: " + photos + "/gone/deep",
+                      "Removed empty folder: " + photos + "/gone", "Removed empty folder: " + photos + "/empty"}
+        + Totals(photos, 8, 5, 5, 0) + Banner(other, "jpg,png,webp")
+        + QStringList{"Deleted: " + other + "/b.txt", "Deleted: " + other + "/c/d.log",
+                      "Removed empty folder: " + other + "/c", "Removed empty folder: " + other}
+        + Totals(other, 2, 2, 2, 0);
+    QCOMPARE(WalkStretchesSorted(texts), WalkStretchesSorted(expected));
+
+    // The close at the end saved the settings next to the program.
+    QCOMPARE(ReadFile(s.copy.file("settings.ini")),
+             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                        "UseRecycleBin=1\nEnableLog=1\n"));
+}
+
+void TestEndToEnd::cancelChangesNothing()
+{
+    Session s;
+    s.make({"a/notes.txt", "a/photo.jpg", "a/sub/doc.pdf"}, {"a/empty"});
+    const QStringList before = Snapshot(s.tree.path());
+    s.start({s.path("a")});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Escape"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    QCOMPARE(Snapshot(s.tree.path()), before);
+    QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
+    QVERIFY(!QFileInfo::exists(s.logFile()));
+}
+
+void TestEndToEnd::permanentModeWithSmallImages()
+{
+    Session s;
+    QVERIFY(WriteFile(s.copy.file("settings.ini"),
+                      "[Settings]\nUseRecycleBin=0\nDeleteSmallImage=1\nWidth=100\nHeight=50\n"));
+    QVERIFY(s.tree.isValid());
+    MakeImage(s.path("big.png"), 120, 80);
+    MakeImage(s.path("exact.webp"), 100, 50); // the thresholds themselves are not small
+    MakeImage(s.path("narrow.png"), 99, 80);
+    MakeImage(s.path("short.jpg"), 120, 49);
+    s.make({"broken.png", "notes.txt", "tiff/scan.tif"}); // an image that cannot be read stays
+    s.start({s.tree.path()});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    QCOMPARE(Snapshot(s.tree.path()), Sorted({"big.png", "broken.png", "exact.webp"}));
+    QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
+
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    if (QTest::currentTestFailed())
+        return;
+    const QString root = s.tree.path();
+    const QStringList expected = Banner(root, "jpg,png,webp")
+        + QStringList{"Deleted (small-dimension images): " + root + "/narrow.png",
+                      "Deleted (small-dimension images): " + root + "/short.jpg",
+                      "Deleted: " + root + "/notes.txt", "Deleted: " + root + "/tiff/scan.tif",
+                      "Removed empty folder: " + root + "/tiff"}
+        + Totals(root, 7, 4, 4, 0);
+    QCOMPARE(WalkStretchesSorted(texts), WalkStretchesSorted(expected));
+}
+
+void TestEndToEnd::englishBoxes()
+{
+    Session s;
+    QVERIFY(QFile::copy(BuiltEnglishModule(), s.copy.file("MRGT.ENU")));
+    s.make({"a/notes.txt", "a/photo.jpg"});
+    s.start({s.path("a")});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "Confirm", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "Finished", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+    QCOMPARE(Snapshot(s.tree.path()), Sorted({"a/", "a/photo.jpg"}));
+}
+
+void TestEndToEnd::commandLineWithoutFolderStaysOpen()
+{
+    Session s;
+    s.make({"notes.txt"});
+    s.start({s.path("notes.txt"), s.path("missing")});
+
+    // The confirmation comes all the same; after it nothing is processed, and the window
+    // stays open and idle until it is closed.
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    const QString window = ProgramCopy::waitForWindow(s.program, "^Marrowgate");
+    QVERIFY2(!window.isEmpty(), "the window did not stay open");
+    QVERIFY(!ProgramCopy::isShown(s.program, "^完了$"));
+    QVERIFY(ProgramCopy::closeWindow(window));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    QCOMPARE(Snapshot(s.tree.path()), QStringList{"notes.txt"});
+    QVERIFY(!QFileInfo::exists(s.logFile()));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
