@@ -120,6 +120,7 @@ void TForm1::CreateControls()
     GroupBox3 = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291);
     MemoLog = Make<QPlainTextEdit>(GroupBox3, "MemoLog", 20, 28, 766, 241);
     MemoLog->setReadOnly(true);
+    MemoLog->setUndoRedoEnabled(false); // a log that only grows needs no undo history
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
