@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -36,6 +37,7 @@ struct TrashFolder {
     QByteArray files;  // ".../files/"
     QByteArray info;   // ".../info/"
     QByteArray topdir; // the mount point with a trailing "/"; empty for the home trash
+    QSet<QByteArray> placed; // own names this process has put there: known to be taken
 };
 
 enum class PutResult { Moved, Failed, TrashGone };
@@ -157,10 +159,10 @@ struct Trash::State {
     QRandomGenerator random{QRandomGenerator::global()->generate()};
 
     dev_t HomeDevice();
-    const TrashFolder* FolderFor(const QByteArray& file, dev_t device, QByteArray& original);
+    TrashFolder* FolderFor(const QByteArray& file, dev_t device, QByteArray& original);
     QByteArray RealFolder(const QByteArray& folder);
     const QByteArray& DeletionDate();
-    PutResult Put(const QByteArray& file, const TrashFolder& folder, const QByteArray& original);
+    PutResult Put(const QByteArray& file, TrashFolder& folder, const QByteArray& original);
     void Forget(dev_t device);
 };
 
@@ -187,7 +189,7 @@ dev_t Trash::State::HomeDevice()
     return homeDevice;
 }
 
-const TrashFolder* Trash::State::FolderFor(const QByteArray& file, dev_t device, QByteArray& original)
+TrashFolder* Trash::State::FolderFor(const QByteArray& file, dev_t device, QByteArray& original)
 {
     if (!homeTrash.isEmpty() && device == HomeDevice()) {
         if (!homeReady) {
@@ -252,16 +254,18 @@ const QByteArray& Trash::State::DeletionDate()
     return date;
 }
 
-PutResult Trash::State::Put(const QByteArray& file, const TrashFolder& folder, const QByteArray& original)
+PutResult Trash::State::Put(const QByteArray& file, TrashFolder& folder, const QByteArray& original)
 {
     const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate="
         + DeletionDate() + '\n';
     const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
 
-    // The file's own name first; when it is taken, the name and a random suffix, so that
-    // thousands of files of one name cost no more than one.
+    // The file's own name first, unless this process has put one of that name there
+    // already; else the name and a random suffix, so that thousands of files of one name
+    // cost no more than one.
     QByteArray name = FitName(base, 0);
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    const bool ownName = !folder.placed.contains(name);
+    for (int attempt = ownName ? 0 : 1; attempt < NameAttempts; ++attempt) {
         if (attempt > 0)
             name = FitName(base, RandomSuffixLength) + '.'
                 + QByteArray::number(quint64(random.generate64()), 16).rightJustified(16, '0');
@@ -281,8 +285,11 @@ PutResult Trash::State::Put(const QByteArray& file, const TrashFolder& folder, c
         }
 
         const int error = FileSystem::RenameNoReplace(file.constData(), target.constData());
-        if (error == 0)
+        if (error == 0) {
+            if (attempt == 0)
+                folder.placed.insert(name);
             return PutResult::Moved;
+        }
         unlink(infoPath.constData());
         if (error == EEXIST || error == ENOTEMPTY)
             continue; // an entry without a record holds this name
@@ -349,7 +356,7 @@ bool Trash::MoveToTrash(const QString& path)
         // A trash folder that went away since it was set up is set up again, once.
         for (int round = 0; round < 2; ++round) {
             QByteArray original;
-            const TrashFolder* folder = m_state->FolderFor(file, st.st_dev, original);
+            TrashFolder* folder = m_state->FolderFor(file, st.st_dev, original);
             if (!folder)
                 return false;
             switch (m_state->Put(file, *folder, original)) {
