@@ -8,6 +8,8 @@ folders=${FOLDERS:-1000}
 runs=${RUNS:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-walk.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 
 seconds() { # seconds COMMAND...: wall time of the command
     local start end
