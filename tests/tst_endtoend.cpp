@@ -15,24 +15,6 @@
 
 namespace {
 
-const QString Separator(71, QLatin1Char('-'));
-
-QStringList Banner(const QString& folder, const QString& keep)
-{
-    return {Separator, "Starting processing folder: " + folder, "Excluding extensions: " + keep, Separator};
-}
-
-QStringList Totals(const QString& folder, int total, int targeted, int deleted, int failed)
-{
-    return {Separator,
-            "Finished processing folder: " + folder,
-            "Total files in folder: " + QString::number(total),
-            "Total files targeted for deletion: " + QString::number(targeted),
-            "Successfully deleted: " + QString::number(deleted),
-            "Failed to delete: " + QString::number(failed),
-            Separator};
-}
-
 QStringList Sorted(QStringList list)
 {
     list.sort();

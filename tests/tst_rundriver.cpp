@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString Separator(71, QLatin1Char('-'));
 const QString Question = QStringLiteral("次の拡張子以外のファイルを全て削除しますか？");
 const QString KeepLabel = QStringLiteral("削除せずに残す拡張子: ");
 const QString SmallNotice = QStringLiteral(
@@ -71,22 +70,6 @@ struct Fixture {
         QCOMPARE(form->ProgressBar->value(), 0);
     }
 };
-
-QStringList Banner(const QString& folder, const QString& keep)
-{
-    return {Separator, "Starting processing folder: " + folder, "Excluding extensions: " + keep, Separator};
-}
-
-QStringList Totals(const QString& folder, int total, int targeted, int deleted, int failed)
-{
-    return {Separator,
-            "Finished processing folder: " + folder,
-            "Total files in folder: " + QString::number(total),
-            "Total files targeted for deletion: " + QString::number(targeted),
-            "Successfully deleted: " + QString::number(deleted),
-            "Failed to delete: " + QString::number(failed),
-            Separator};
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -72,6 +73,11 @@ private:
     QString m_path;
     bool m_set = false;
 };
+
+// The activity-log lines a run writes around each folder: the banner before the walk and
+// the totals after it.
+QStringList Banner(const QString& folder, const QString& keep);
+QStringList Totals(const QString& folder, int total, int targeted, int deleted, int failed);
 
 // Paths of the build's artifacts.
 QString BuiltProgram();       // the MRGT executable
