@@ -124,6 +124,8 @@ private:
     bool Confirm() const;
     void RunFolder(const QString& folder);
     bool RunFolders(const QStringList& paths, bool& anyFolder);
+    void ShowCompletion();
+    void EndRun();
     void RunPendingDrops();
 
     void CreateControls();

@@ -59,6 +59,20 @@ void TForm1::RunFolder(const QString& folder)
     AddLog(Separator);
 }
 
+// Every line on screen, then the completion box.
+void TForm1::ShowCompletion()
+{
+    FlushLog();
+    Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+}
+
+// Idle again, the bar back at its start.
+void TForm1::EndRun()
+{
+    SetBusyState(false);
+    ProgressBar->setValue(0);
+}
+
 // Runs the folders among the paths; false when an error ended the run. The error is
 // logged, the lines so far go to the log file and the window leaves the busy state, so
 // that it stays usable and closable; then the error is shown.
@@ -79,8 +93,7 @@ bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
     AddLog(QStringLiteral("Error: ") + error);
     SaveLogFile();
     FlushLog();
-    SetBusyState(false);
-    ProgressBar->setValue(0);
+    EndRun();
     ShowException(error);
     return false;
 }
@@ -102,11 +115,9 @@ void TForm1::WMDropFiles(const QStringList& paths)
     if (completed) {
         if (anyFolder) {
             SaveLogFile();
-            FlushLog();
-            Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+            ShowCompletion();
         }
-        SetBusyState(false);
-        ProgressBar->setValue(0);
+        EndRun();
     }
     RunPendingDrops();
 }
@@ -133,14 +144,11 @@ void TForm1::FormActivate()
     if (completed && anyFolder) {
         SaveLogFile();
         SetBusyState(false);
-        FlushLog();
-        Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+        ShowCompletion();
         m_closeWhenIdle = true;
     }
-    if (completed) {
-        SetBusyState(false);
-        ProgressBar->setValue(0);
-    }
+    if (completed)
+        EndRun();
     RunPendingDrops();
 }
 

@@ -41,10 +41,15 @@ bool RenameNoReplace(const QString& from, const QString& to)
     return RenameNoReplace(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool DirectoryExists(const QString& path)
+bool IsFolder(const char* path)
 {
     struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const QString& path)
+{
+    return IsFolder(QFile::encodeName(path).constData());
 }
 
 } // namespace FileSystem

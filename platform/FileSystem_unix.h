@@ -6,4 +6,7 @@ namespace FileSystem {
 // Renames without ever replacing an existing entry; 0, or the errno of the failure.
 int RenameNoReplace(const char* from, const char* to);
 
+// True when the path names a folder, or a link to one.
+bool IsFolder(const char* path);
+
 } // namespace FileSystem

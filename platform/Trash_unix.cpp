@@ -42,12 +42,6 @@ struct TrashFolder {
 
 enum class PutResult { Moved, Failed, TrashGone };
 
-bool IsFolder(const QByteArray& path)
-{
-    struct stat st;
-    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Creates a folder that may already exist; true when a folder (not a link) stands there.
 bool MakeFolder(const QByteArray& path, uid_t owner)
 {
@@ -63,7 +57,7 @@ bool MakeFolders(const QByteArray& path)
     for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         mkdir(path.left(slash).constData(), 0700);
     mkdir(path.constData(), 0700);
-    return IsFolder(path);
+    return FileSystem::IsFolder(path.constData());
 }
 
 // The files and info folders of a trash folder whose top is already checked.
@@ -162,7 +156,7 @@ struct Trash::State {
     TrashFolder* FolderFor(const QByteArray& file, dev_t device, QByteArray& original);
     QByteArray RealFolder(const QByteArray& folder);
     const QByteArray& DeletionDate();
-    PutResult Put(const QByteArray& file, TrashFolder& folder, const QByteArray& original);
+    PutResult Put(const QByteArray& file, const QByteArray& base, TrashFolder& folder, const QByteArray& original);
     void Forget(dev_t device);
 };
 
@@ -254,11 +248,11 @@ const QByteArray& Trash::State::DeletionDate()
     return date;
 }
 
-PutResult Trash::State::Put(const QByteArray& file, TrashFolder& folder, const QByteArray& original)
+PutResult Trash::State::Put(const QByteArray& file, const QByteArray& base, TrashFolder& folder,
+                             const QByteArray& original)
 {
     const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate="
         + DeletionDate() + '\n';
-    const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
 
     // The file's own name first, unless this process has put one of that name there
     // already; else the name and a random suffix, so that thousands of files of one name
@@ -359,7 +353,7 @@ bool Trash::MoveToTrash(const QString& path)
             TrashFolder* folder = m_state->FolderFor(file, st.st_dev, original);
             if (!folder)
                 return false;
-            switch (m_state->Put(file, *folder, original)) {
+            switch (m_state->Put(file, base, *folder, original)) {
             case PutResult::Moved: return true;
             case PutResult::Failed: return false;
             case PutResult::TrashGone: m_state->Forget(st.st_dev); break;
