@@ -7,9 +7,9 @@
 
 namespace {
 
-QStringList& Arguments()
+QList<QByteArray>& Arguments()
 {
-    static QStringList arguments;
+    static QList<QByteArray> arguments;
     return arguments;
 }
 
@@ -27,7 +27,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
-void SetCommandLine(const QStringList& arguments)
+void SetCommandLine(const QList<QByteArray>& arguments)
 {
     Arguments() = arguments;
 }
@@ -37,9 +37,9 @@ int ParamCount()
     return int(Arguments().size());
 }
 
-QString ParamStr(int index)
+QByteArray ParamStr(int index)
 {
-    return index >= 1 && index <= ParamCount() ? Arguments().at(index - 1) : QString();
+    return index >= 1 && index <= ParamCount() ? Arguments().at(index - 1) : QByteArray();
 }
 
 int RunApplication(int& argc, char** argv)

@@ -2,13 +2,16 @@
 
 #include "app/Application.h"
 #include "core/Exception.h"
+#include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/SingleInstance.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -38,6 +41,9 @@ RunOptions TForm1::ReadOptions() const
     options.minWidth = StrToIntDef(EditWidth->text(), 0);
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
+    // The program's own files are never cleaned: its folder (settings, log, module) and
+    // the folder of its single-instance mark.
+    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SingleInstance::Folder())};
     return options;
 }
 
@@ -82,12 +88,12 @@ void TForm1::EndRun()
 // Runs the folders among the paths; false when an error ended the run. The error is
 // logged, the lines so far go to the log file and the window leaves the busy state, so
 // that it stays usable and closable; then the error is shown.
-bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
+bool TForm1::RunFolders(const QList<QByteArray>& paths, bool& anyFolder)
 {
     QString error;
     try {
         CleanupRun run(ReadOptions(), *this);
-        for (const QString& path : paths) {
+        for (const QByteArray& path : paths) {
             if (!FileSystem::DirectoryExists(path))
                 continue; // files and missing paths are skipped without a word
             run.RunFolder(path);
@@ -105,7 +111,7 @@ bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
     return false;
 }
 
-void TForm1::WMDropFiles(const QStringList& paths)
+void TForm1::WMDropFiles(const QList<QByteArray>& paths)
 {
     if (IsProcessing) {
         // Never a run inside a run: the drop waits for the current one to end.
@@ -143,9 +149,9 @@ void TForm1::FormActivate()
         return;
     }
     SetBusyState(true);
-    QStringList folders;
+    QList<QByteArray> folders;
     for (int i = 1; i <= ParamCount(); ++i)
-        folders.append(Trim(ParamStr(i)));
+        folders.append(TrimBytes(ParamStr(i)));
     bool anyFolder = false;
     const bool completed = RunFolders(folders, anyFolder);
     if (completed && anyFolder) {

@@ -69,6 +69,19 @@ QFont FormFont(int heightUnits120)
 
 constexpr int HintShowMs = 30000;
 
+// A file: URL of this machine (no host, or "localhost").
+bool IsLocal(const QUrl& url)
+{
+    return url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
+}
+
+// The path of a file: URL as the file system's bytes: percent-decoded to bytes, never to
+// text, so a name that is not UTF-8 arrives as it is.
+QByteArray LocalPath(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
 void SetBannerColour(QLabel* banner, Qt::GlobalColor colour)
 {
     QPalette palette = banner->palette();
@@ -325,7 +338,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
     if (!event->mimeData()->hasUrls())
         return;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
+        if (IsLocal(url)) {
             event->acceptProposedAction();
             return;
         }
@@ -334,10 +347,10 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
+    QList<QByteArray> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+        if (IsLocal(url))
+            paths.append(LocalPath(url));
     }
     if (paths.isEmpty())
         return;

@@ -68,7 +68,7 @@ public:
     bool QueryEndSession();
 
     // Cleanup runs.
-    void WMDropFiles(const QStringList& paths);
+    void WMDropFiles(const QList<QByteArray>& paths);
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
 
@@ -108,7 +108,7 @@ private:
     // Cleanup runs.
     QString ConfirmationText() const;
     bool Confirm() const;
-    bool RunFolders(const QStringList& paths, bool& anyFolder);
+    bool RunFolders(const QList<QByteArray>& paths, bool& anyFolder);
     void ShowCompletion();
     void EndRun();
     void RunPendingDrops();
@@ -122,7 +122,7 @@ private:
 
     bool m_shown = false;
     bool m_activatable = false;        // FormShow has run
-    QList<QStringList> m_pendingDrops; // drops that came during a run
+    QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
     bool m_closeWhenIdle = false;      // a command-line run has done its work
 
     // The screen side of the activity log: the memo's state and the clock of the pump.

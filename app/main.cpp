@@ -1,15 +1,15 @@
 #include "app/Application.h"
 #include "platform/SingleInstance.h"
 
-#include <QFile>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
 int main(int argc, char* argv[])
 {
     // Every argument is a folder, even one named "-style" or "-platform".
-    QStringList folders;
+    QList<QByteArray> folders;
     for (int i = 1; i < argc; ++i)
-        folders.append(QFile::decodeName(argv[i]));
+        folders.append(QByteArray(argv[i]));
     SetCommandLine(folders);
 
     SingleInstance instance(QStringLiteral("MRGT"));

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     RunOptions options;
     options.keepListText = QString::fromLocal8Bit(argv[2]);
     options.useTrash = argc > 3 && QByteArray(argv[3]) == "--trash";
-    const QString folder = QFile::decodeName(argv[1]);
+    const QByteArray folder(argv[1]);
 
     LogObserver observer;
     QElapsedTimer clock;

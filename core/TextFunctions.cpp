@@ -55,3 +55,99 @@ int StrToIntDef(QStringView text, int fallback)
     const auto bits = static_cast<quint32>(value);
     return negative ? static_cast<int>(0u - bits) : static_cast<int>(bits);
 }
+
+QByteArray TrimBytes(QByteArrayView bytes)
+{
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    while (first < last && uchar(bytes[first]) <= 0x20)
+        ++first;
+    while (last > first && uchar(bytes[last - 1]) <= 0x20)
+        --last;
+    return bytes.sliced(first, last - first).toByteArray();
+}
+
+namespace {
+
+bool IsPlain(QByteArrayView bytes)
+{
+    for (char ch : bytes) {
+        const uchar byte = uchar(ch);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return bytes.isValidUtf8();
+}
+
+// The length of the strict UTF-8 sequence at the start of bytes (no overlong form, no
+// surrogate, nothing past U+10FFFF), or 0 when there is none; its code point in *code.
+int SequenceAt(QByteArrayView bytes, char32_t* code)
+{
+    const uchar lead = uchar(bytes[0]);
+    int length;
+    char32_t value;
+    char32_t least;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const uchar next = uchar(bytes[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
+void AppendByte(QString& text, uchar byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    text += QLatin1String("\\x");
+    text += QLatin1Char(digits[byte >> 4]);
+    text += QLatin1Char(digits[byte & 0xF]);
+}
+
+} // namespace
+
+QString ShowName(QByteArrayView bytes)
+{
+    if (IsPlain(bytes))
+        return QString::fromUtf8(bytes);
+    QString text;
+    text.reserve(bytes.size() + 8);
+    while (!bytes.isEmpty()) {
+        char32_t code = 0;
+        const int length = SequenceAt(bytes, &code);
+        if (length == 0) {
+            AppendByte(text, uchar(bytes[0]));
+            bytes = bytes.sliced(1);
+            continue;
+        }
+        if (code == u'\n')
+            text += QLatin1String("\\n");
+        else if (code == u'\r')
+            text += QLatin1String("\\r");
+        else if (code == u'\t')
+            text += QLatin1String("\\t");
+        else if (code < 0x20 || code == 0x7F)
+            AppendByte(text, uchar(code));
+        else
+            text += QString::fromUcs4(&code, 1);
+        bytes = bytes.sliced(length);
+    }
+    return text;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -14,3 +16,12 @@ QString Trim(QStringView text);
 // empty text, trailing characters, a value outside 32 bits) gives the fallback. A
 // hexadecimal value of up to 32 bits is taken as their pattern: "$FFFFFFFF" is -1.
 int StrToIntDef(QStringView text, int fallback);
+
+// Removes every byte up to 0x20 (blanks and control characters) from both ends of a path
+// given as bytes; the same as Trim for the text those bytes spell in UTF-8.
+QByteArray TrimBytes(QByteArrayView bytes);
+
+// A name or path, given as the file system's bytes, as it is shown: valid UTF-8 as its
+// text; every other byte as \xHH; the control characters U+0000-U+001F and U+007F as \n,
+// \r, \t or \xHH. So a name is always shown, and logged, as one line.
+QString ShowName(QByteArrayView bytes);

@@ -3,14 +3,23 @@
 // The cleanup engine, without a window. A CleanupRun takes its options once, when a run
 // starts, walks each chosen folder and removes what is not kept; it tells a RunObserver
 // what happens (each log line, each file examined, and at every pump point whether to go
-// on) and returns its counters. Its operations live in files of their own:
+// on) and returns its counters. It holds every folder by a handle (platform/FolderHandle):
+// the chosen folder is opened once, each subfolder relative to its parent and checked to
+// be the folder that was listed, and files are removed relative to their folder, so no
+// step resolves a path again. It stays on the chosen folder's mount and never enters the
+// folders the program needs. Names are bytes; they become text only in log lines.
+// Its operations live in files of their own:
 //   engine/CleanupRun.cpp       RunFolder: banner, count, walk and totals of one folder
-//   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty
+//   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
 //   engine/CompanionFolder.cpp  RemoveHtmlFile / MakeTempName
 //   engine/Removal.cpp          RemoveFile (platform/Trash or permanent)
 //   engine/KeepList.cpp         ParseKeepList
 //   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
 
+#include "platform/FolderHandle.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +34,7 @@ struct RunOptions {
     int minWidth = 0;               // thresholds in pixels; 0 when the text was no number
     int minHeight = 0;
     bool useTrash = true;           // else removals are permanent
+    QList<QByteArray> protectedFolders; // never entered: the program's own folders
 };
 
 // The counters of one chosen folder. After a walk, targeted = deleted + failed.
@@ -67,32 +77,60 @@ public:
     bool Stopped() const { return m_stopped; }
 
     // One chosen folder: the banner, the count, a fresh keep list, the walk, the totals.
-    RunCounters RunFolder(const QString& folder);
+    RunCounters RunFolder(const QByteArray& folder);
 
-    // The number of files in the tree below folder (links to folders not followed).
-    int CountFiles(const QString& folder);
+    // The number of files in the tree below folder, as the walk would meet them.
+    int CountFiles(const QByteArray& folder);
 
     // Walks folder with the keep list: removes what is not kept (and small images when
     // the option is on), logs each removal, removes the folders left empty.
-    RunCounters ProcessFolder(const QString& folder, const QStringList* keepList);
+    RunCounters ProcessFolder(const QByteArray& folder, const QStringList* keepList);
 
     // True when the folder holds no entry, or cannot be read.
-    static bool IsFolderEmpty(const QString& folder);
+    static bool IsFolderEmpty(const FolderHandle& folder);
 
-    // Removes one file to the trash or for good, as the options say; true when gone.
-    bool RemoveFile(const QString& path);
+    // Removes the file name of folder to the trash or for good, as the options say; path
+    // is its full path (for the trash's record). True when it is gone.
+    bool RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+    // The same for a file named by its path.
+    bool RemoveFile(const QByteArray& path);
 
-    // Removes an html file without its companion folder (stem + "_files") going along.
-    bool RemoveHtmlFile(const QString& htmlPath);
+    // Removes the html file name of folder without its companion folder (stem + "_files")
+    // going along: the folder is renamed away for the removal and back afterwards. path is
+    // the file's full path.
+    bool RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+    bool RemoveHtmlFile(const QByteArray& path);
 
-    // base + "_mrgt_tmp_" + the low 31 bits of the millisecond tick count.
-    static QString MakeTempName(const QString& base);
+    // The temporary name of a companion folder: its name + "_mrgt_tmp_" + the low 31 bits
+    // of the millisecond tick count, the name shortened (never inside a UTF-8 character)
+    // so that the whole fits a folder entry.
+    static QByteArray MakeTempName(const QByteArray& base);
 
 private:
-    void Walk(const QString& folder, const QStringList& keepList, RunCounters& counters);
+    // A chosen folder, opened once: every step of its count and its walk starts from here.
+    struct Chosen {
+        QByteArray path;     // as given: the log shows it, the trash records it
+        QString shown;       // the same as the log shows it
+        FolderHandle parent; // where it is removed from when it ends up empty
+        QByteArray name;     // its name there
+        FolderHandle handle;
+        EntryId id;
+        quint64 mount = 0;
+        EntryId top;         // the top folder of its mount, where the mount's trash folders are
+        bool isProtected = false;
+    };
+    class Walk;
+
+    Chosen Open(const QByteArray& folder);
+    int CountFiles(Chosen& chosen);
+    RunCounters ProcessFolder(Chosen& chosen, const QStringList* keepList);
+    bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
+    bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
+    void AddLog(const QString& text) { m_observer.AddLog(text); }
 
     RunOptions m_options;
     RunObserver& m_observer;
-    std::unique_ptr<Trash> m_trash; // made at the first removal to the trash
+    std::unique_ptr<Trash> m_trash;
+    QList<EntryId> m_protected; // the program's own folders, as they were when the run began
     bool m_stopped = false;
 };

@@ -1,53 +1,70 @@
 #include "engine/CleanupRun.h"
 
-#include "platform/FileSystem.h"
+#include "core/TextFunctions.h"
 #include "platform/TickCount.h"
+
+#include <climits>
 
 namespace {
 
 // The folder a saved web page keeps its files in: the page's stem followed by "_files",
 // beside the page.
-QString CompanionFolderOf(const QString& htmlPath)
+QByteArray CompanionOf(const QByteArray& page)
 {
-    const qsizetype slash = htmlPath.lastIndexOf(QLatin1Char('/'));
-    const QString directory = htmlPath.left(slash + 1);
-    const QString name = htmlPath.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    return directory + stem + QStringLiteral("_files");
+    const qsizetype dot = page.lastIndexOf('.');
+    return (dot < 0 ? page : page.left(dot)) + "_files";
+}
+
+// The folder part of a path, with its "/".
+QByteArray FolderPart(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
 }
 
 } // namespace
 
-QString CleanupRun::MakeTempName(const QString& base)
+QByteArray CleanupRun::MakeTempName(const QByteArray& base)
 {
     const quint32 number = quint32(GetTickCount64()) & 0x7FFFFFFFu;
-    return base + QStringLiteral("_mrgt_tmp_") + QString::number(number);
+    const QByteArray suffix = "_mrgt_tmp_" + QByteArray::number(number);
+    // A folder entry holds NAME_MAX bytes: the name gives way, never inside a character.
+    qsizetype keep = qMin(base.size(), qsizetype(NAME_MAX) - suffix.size());
+    while (keep > 0 && keep < base.size() && (uchar(base.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return base.left(keep) + suffix;
 }
 
-// Removes an html file without its companion folder going along: the folder is renamed
-// away for the removal and back afterwards.
-bool CleanupRun::RemoveHtmlFile(const QString& htmlPath)
+bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
-    const QString companion = CompanionFolderOf(htmlPath);
-    const bool protect = FileSystem::DirectoryExists(companion);
-    QString temporary;
+    const QByteArray companion = CompanionOf(name);
+    const bool protect = folder.IsFolder(companion);
+    QByteArray temporary;
     if (protect) {
         temporary = MakeTempName(companion);
-        if (!FileSystem::RenameNoReplace(companion, temporary)) {
-            m_observer.CompanionRenameFailed(companion);
-            m_observer.AddLog(QStringLiteral("Rename failed for companion: ") + companion);
+        if (folder.RenameNoReplace(companion, temporary) != 0) {
+            const QString shown = ShowName(FolderPart(path) + companion);
+            m_observer.CompanionRenameFailed(shown);
+            AddLog(QStringLiteral("Rename failed for companion: ") + shown);
             return false;
         }
     }
 
-    const bool removed = RemoveFile(htmlPath);
+    const bool removed = RemoveFile(folder, name, path);
 
-    if (protect && !FileSystem::RenameNoReplace(temporary, companion)) {
+    if (protect && folder.RenameNoReplace(temporary, companion) != 0) {
         // The folder keeps its temporary name: tell the user where it is.
-        m_observer.AddLog(QStringLiteral("Rename back failed for companion: ") + temporary + QStringLiteral(" (was ")
-                       + companion + QLatin1Char(')'));
-        m_observer.CompanionRenameFailed(temporary + QStringLiteral("\n→ ") + companion);
+        const QString shown = ShowName(FolderPart(path) + companion);
+        const QString shownTemporary = ShowName(FolderPart(path) + temporary);
+        AddLog(QStringLiteral("Rename back failed for companion: ") + shownTemporary + QStringLiteral(" (was ") + shown
+               + QLatin1Char(')'));
+        m_observer.CompanionRenameFailed(shownTemporary + QStringLiteral("\n→ ") + shown);
     }
     return removed;
+}
+
+bool CleanupRun::RemoveHtmlFile(const QByteArray& path)
+{
+    QByteArray name;
+    const FolderHandle folder = FolderHandle::OpenContaining(path, name);
+    return RemoveHtmlFile(folder, name, path);
 }

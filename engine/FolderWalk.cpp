@@ -1,28 +1,76 @@
 #include "engine/CleanupRun.h"
 
+#include "core/TextFunctions.h"
 #include "engine/ImageSize.h"
-#include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
+#include "platform/Trash.h"
+
 
 namespace {
 
 // The text after the last "." of a file name; empty without one or when it ends the name.
-QStringView ExtensionOf(QStringView name)
+QByteArrayView ExtensionOf(QByteArrayView name)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QStringView() : name.mid(dot + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QByteArrayView() : name.sliced(dot + 1);
 }
 
-bool IsKept(QStringView ext, const QStringList& keepList)
+bool IsAscii(QByteArrayView bytes)
 {
-    if (ext.isEmpty())
-        return false;
-    for (const QString& entry : keepList) {
-        if (ext.compare(entry, Qt::CaseInsensitive) == 0)
-            return true;
+    for (char ch : bytes) {
+        if (uchar(ch) >= 0x80)
+            return false;
     }
-    return false;
+    return true;
 }
+
+bool SameAscii(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && qstrnicmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
+// The keep list, ready for extensions given as bytes: an extension in plain ASCII against
+// ASCII entries is a byte comparison (no decoding, no allocation: most files, most lists);
+// anything else is compared as text, case ignored, as the list's own rule has it.
+struct KeepSet {
+    QStringList entries;
+    QList<QByteArray> ascii;
+    bool otherEntries = false; // entries that are not plain ASCII
+
+    explicit KeepSet(const QStringList& list)
+        : entries(list)
+    {
+        for (const QString& entry : list) {
+            if (IsAscii(entry.toUtf8()))
+                ascii.append(entry.toUtf8());
+            else
+                otherEntries = true;
+        }
+    }
+
+    bool Holds(QByteArrayView ext) const
+    {
+        if (ext.isEmpty())
+            return false;
+        const bool plain = IsAscii(ext);
+        if (plain) {
+            for (const QByteArray& entry : ascii) {
+                if (SameAscii(ext, entry))
+                    return true;
+            }
+            if (!otherEntries)
+                return false;
+        }
+        if (!ext.isValidUtf8())
+            return false; // no text typed in the window spells these bytes
+        const QString text = QString::fromUtf8(ext);
+        for (const QString& entry : entries) {
+            if (text.compare(entry, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+};
 
 // The log lines of a removal, for success and for failure.
 struct Verdict {
@@ -34,114 +82,294 @@ const Verdict SmallImage{QStringLiteral("Deleted (small-dimension images): "),
 const Verdict HtmlSafe{QStringLiteral("Deleted (html-safe): "), QStringLiteral("Failed to delete (html-safe): ")};
 const Verdict Plain{QStringLiteral("Deleted: "), QStringLiteral("Failed to delete: ")};
 
-bool IsHtml(QStringView ext)
+bool IsHtml(QByteArrayView ext)
 {
-    return ext.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
-        || ext.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+    if (IsAscii(ext))
+        return SameAscii(ext, "htm") || SameAscii(ext, "html");
+    const QString text = QString::fromUtf8(ext);
+    return text.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsImage(QStringView ext)
+bool IsImage(QByteArrayView ext)
 {
     static const QString images = QStringLiteral(",jpg,jpeg,png,gif,bmp,webp,avif,heic,hif,");
-    return images.contains(QLatin1Char(',') + ext.toString().toLower() + QLatin1Char(','));
+    return images.contains(QLatin1Char(',') + QString::fromUtf8(ext).toLower() + QLatin1Char(','));
 }
 
 } // namespace
 
-int CleanupRun::CountFiles(const QString& folder)
+CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
 {
-    int count = 0;
-    QStringList subfolders;
+    Chosen chosen;
+    chosen.path = folder;
+    chosen.shown = ShowName(folder);
+    chosen.parent = FolderHandle::OpenContaining(folder, chosen.name);
+    if (!chosen.name.isEmpty())
+        chosen.handle = chosen.parent.OpenNamed(chosen.name); // a link the user named counts as its folder
+    else
+        chosen.handle = FolderHandle::Open(folder);
+    if (!chosen.handle.IsOpen())
+        return chosen;
+    chosen.id = chosen.handle.Id();
+    chosen.mount = chosen.handle.MountId();
+    const FolderHandle top = chosen.handle.MountTop();
+    chosen.top = top.Id();
+
+    // Never one of the program's own folders, never a trash folder nor anything inside one.
+    const bool atMountTop = chosen.parent.IsOpen() && chosen.parent.Id() == chosen.top;
+    chosen.isProtected = IsProtected(chosen.id, chosen.name, atMountTop) || IsInsideTrash(chosen.handle, top);
+    return chosen;
+}
+
+// True when a folder above folder, up to its mount's top, is a trash folder.
+bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const
+{
+    const EntryId topId = top.Id();
+    FolderHandle here = folder.Parent();
+    for (EntryId id = here.Id(); here.IsOpen() && id != topId; id = here.Id()) {
+        if (m_trash->IsTrashFolder(id, {}, false))
+            return true;
+        here = here.Parent();
+    }
+    // A trash folder at the mount's top is known by its name: the first step down from there.
+    const QByteArray real = folder.RealPath();
+    QByteArray topPath = top.RealPath();
+    if (real.isEmpty() || topPath.isEmpty())
+        return false;
+    if (!topPath.endsWith('/'))
+        topPath += '/';
+    if (!real.startsWith(topPath))
+        return false;
+    const QByteArrayView below = QByteArrayView(real).sliced(topPath.size());
+    const qsizetype slash = below.indexOf('/');
+    return slash > 0 && m_trash->IsTrashFolder(EntryId(), below.first(slash), true);
+}
+
+bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const
+{
+    return m_protected.contains(id) || m_trash->IsTrashFolder(id, name, atMountTop);
+}
+
+// The walk of one chosen folder's tree. A stack holds the folders from the chosen one
+// down to the one at hand; only the one at hand is open (and its listing while it is
+// read). A subfolder is opened from its parent without following a link and checked to
+// be the folder that was listed, on the same mount; when its tree is done, the parent is
+// opened again through ".." and checked to be the same folder. However deep the tree,
+// no more than three handles are open, and no path is ever resolved from its start.
+class CleanupRun::Walk
+{
+public:
+    Walk(CleanupRun& run, Chosen& chosen, bool reporting)
+        : m_run(run)
+        , m_chosen(chosen)
+        , m_reporting(reporting)
+        , m_path(chosen.path)
+        , m_shown(chosen.shown)
     {
-        FolderReader reader(folder);
-        QString name;
-        FolderReader::Kind kind;
-        while (reader.next(name, kind)) {
-            if (kind == FolderReader::Kind::File)
-                ++count;
-            else if (kind == FolderReader::Kind::Folder)
-                subfolders.append(folder + QLatin1Char('/') + name);
+    }
+
+    // Calls onFile(folder, name) for each file, in each folder's listing order, before the
+    // folder's subfolders; and onFolderDone(parent, name) once a subfolder's tree is done.
+    // False when onFile said to stop.
+    template <typename OnFile, typename OnFolderDone>
+    bool Run(OnFile onFile, OnFolderDone onFolderDone)
+    {
+        m_here = m_chosen.handle.Reopen();
+        m_levels.append(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0});
+        if (!List(onFile))
+            return false;
+        while (!m_levels.isEmpty()) {
+            Level& level = m_levels.last();
+            if (level.next < level.subfolders.size()) {
+                const Subfolder sub = std::move(level.subfolders[level.next++]);
+                if (Enter(level, sub) && !List(onFile))
+                    return false;
+                continue;
+            }
+            if (m_levels.size() == 1)
+                break; // the chosen folder: its own removal is its caller's
+            const Level done = m_levels.takeLast();
+            FolderHandle parent = m_here.OpenParent(m_levels.last().id);
+            if (!parent.IsOpen()) {
+                // The tree moved while it was walked: the way up is not the way down.
+                m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
+                return true;
+            }
+            onFolderDone(parent, done.name, m_here);
+            m_here = std::move(parent);
+            m_path.truncate(m_levels.last().pathLength);
+            m_shown.truncate(m_levels.last().shownLength);
         }
-    } // closed before going deeper: a deep tree never runs out of open folders
-    for (const QString& subfolder : std::as_const(subfolders))
-        count += CountFiles(subfolder);
+        return true;
+    }
+
+    const FolderHandle& Here() const { return m_here; }
+    const QByteArray& Path() const { return m_path; }
+    const QString& Shown() const { return m_shown; }
+
+private:
+    struct Subfolder {
+        QByteArray name;
+        EntryId id; // as the listing saw it
+    };
+    struct Level {
+        EntryId id;
+        QByteArray name; // in its parent
+        qsizetype pathLength;
+        qsizetype shownLength;
+        QList<Subfolder> subfolders; // walked once the folder's listing is closed
+        qsizetype next;
+    };
+
+    // Reads the folder at hand: its files now, its subfolders for later.
+    template <typename OnFile>
+    bool List(OnFile& onFile)
+    {
+        Level& level = m_levels.last();
+        FolderReader reader(m_here);
+        FolderReader::Entry entry;
+        while (reader.Next(entry)) {
+            if (entry.kind == FolderReader::Kind::Folder)
+                level.subfolders.append({entry.name.toByteArray(), entry.id});
+            else if (entry.kind == FolderReader::Kind::File && !onFile(m_here, entry.name))
+                return false;
+            // a link to a folder is never entered, never removed
+        }
+        return true;
+    }
+
+    // Makes sub the folder at hand, when it may be walked.
+    bool Enter(const Level& level, const Subfolder& sub)
+    {
+        m_path += '/' + sub.name;
+        m_shown += QLatin1Char('/') + ShowName(sub.name);
+        bool entered = false;
+        if (m_run.IsProtected(sub.id, sub.name, level.id == m_chosen.top)) {
+            Report(QStringLiteral("Skipped folder (protected): "));
+        } else if (FolderHandle child = m_here.OpenChild(sub.name, sub.id); !child.IsOpen()) {
+            // gone, replaced or refused since it was listed: not entered
+        } else if (child.MountId() != m_chosen.mount) {
+            Report(QStringLiteral("Skipped folder (another file system): "));
+        } else {
+            m_levels.append(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0});
+            m_here = std::move(child);
+            entered = true;
+        }
+        if (!entered) {
+            m_path.truncate(level.pathLength);
+            m_shown.truncate(level.shownLength);
+        }
+        return entered;
+    }
+
+    void Report(const QString& prefix)
+    {
+        if (m_reporting)
+            m_run.AddLog(prefix + m_shown);
+    }
+
+    CleanupRun& m_run;
+    Chosen& m_chosen;
+    const bool m_reporting; // skipped folders are told once, by the walk that removes
+    QByteArray m_path;      // of the folder at hand, as given
+    QString m_shown;        // the same as the log shows it
+    FolderHandle m_here;
+    QList<Level> m_levels;
+};
+
+int CleanupRun::CountFiles(const QByteArray& folder)
+{
+    Chosen chosen = Open(folder);
+    return CountFiles(chosen);
+}
+
+int CleanupRun::CountFiles(Chosen& chosen)
+{
+    if (!chosen.handle.IsOpen() || chosen.isProtected)
+        return 0;
+    int count = 0;
+    Walk walk(*this, chosen, false);
+    walk.Run([&](const FolderHandle&, QByteArrayView) { return ++count, true; },
+             [](const FolderHandle&, const QByteArray&, const FolderHandle&) {});
     return count;
 }
 
-bool CleanupRun::IsFolderEmpty(const QString& folder)
+bool CleanupRun::IsFolderEmpty(const FolderHandle& folder)
 {
-    FolderReader reader(folder);
-    QString name;
-    FolderReader::Kind kind;
-    return !reader.next(name, kind);
+    return folder.IsEmpty();
 }
 
-RunCounters CleanupRun::ProcessFolder(const QString& folder, const QStringList* keepList)
+RunCounters CleanupRun::ProcessFolder(const QByteArray& folder, const QStringList* keepList)
+{
+    Chosen chosen = Open(folder);
+    return ProcessFolder(chosen, keepList);
+}
+
+RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepList)
 {
     RunCounters counters;
     if (!keepList || keepList->isEmpty()) {
-        m_observer.AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + folder);
+        AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + chosen.shown);
         return counters;
     }
-    Walk(folder, *keepList, counters);
-    return counters;
-}
-
-void CleanupRun::Walk(const QString& folder, const QStringList& keepList, RunCounters& counters)
-{
-    QStringList subfolders;
-    {
-        FolderReader reader(folder);
-        QString name;
-        FolderReader::Kind kind;
-        while (reader.next(name, kind)) {
-            if (kind == FolderReader::Kind::Folder) {
-                subfolders.append(folder + QLatin1Char('/') + name);
-                continue;
-            }
-            if (kind == FolderReader::Kind::FolderLink)
-                continue; // never entered, never removed: the cleanup stays inside the chosen folder
-
-            const QStringView ext = ExtensionOf(name);
-            m_observer.ProgressStep();
-            if (!m_observer.GoOn()) {
-                m_stopped = true;
-                return;
-            }
-
-            const bool kept = IsKept(ext, keepList);
-            if (kept && (!m_options.deleteSmallImages || !IsImage(ext)))
-                continue;
-
-            const QString full = folder + QLatin1Char('/') + name;
-            const Verdict* verdict;
-            bool removed;
-            if (kept) {
-                int width = 0;
-                int height = 0;
-                if (!GetImageSize(full, width, height) || (width >= m_options.minWidth && height >= m_options.minHeight))
-                    continue; // unreadable images stay
-                verdict = &SmallImage;
-                removed = RemoveFile(full);
-            } else if (IsHtml(ext)) {
-                verdict = &HtmlSafe;
-                removed = RemoveHtmlFile(full);
-            } else {
-                verdict = &Plain;
-                removed = RemoveFile(full);
-            }
-            m_observer.AddLog((removed ? verdict->done : verdict->failed) + full);
-            ++counters.targeted;
-            ++(removed ? counters.deleted : counters.failed);
-        }
-    } // the folder's enumeration is closed before its subfolders are entered
-
-    for (const QString& subfolder : std::as_const(subfolders)) {
-        Walk(subfolder, keepList, counters);
-        if (m_stopped)
-            return;
+    if (chosen.isProtected) {
+        AddLog(QStringLiteral("Skipped folder (protected): ") + chosen.shown);
+        return counters;
     }
+    const KeepSet keep(*keepList);
+    Walk walk(*this, chosen, true);
 
-    if (IsFolderEmpty(folder) && FileSystem::RemoveFolder(folder))
-        m_observer.AddLog(QStringLiteral("Removed empty folder: ") + folder);
+    // One file: decided, removed when it goes, logged and counted.
+    const auto decide = [&](const FolderHandle& folder, QByteArrayView entry) {
+        m_observer.ProgressStep();
+        if (!m_observer.GoOn()) {
+            m_stopped = true;
+            return false;
+        }
+        const QByteArrayView ext = ExtensionOf(entry);
+        const bool kept = keep.Holds(ext);
+        if (kept && (!m_options.deleteSmallImages || !IsImage(ext)))
+            return true;
+
+        const QByteArray name = entry.toByteArray();
+        const QByteArray path = walk.Path() + '/' + name;
+        const Verdict* verdict;
+        bool removed;
+        if (kept) {
+            int width = 0;
+            int height = 0;
+            if (!GetImageSize(folder, name, width, height)
+                || (width >= m_options.minWidth && height >= m_options.minHeight))
+                return true; // unreadable images stay
+            verdict = &SmallImage;
+            removed = RemoveFile(folder, name, path);
+        } else if (IsHtml(ext)) {
+            verdict = &HtmlSafe;
+            removed = RemoveHtmlFile(folder, name, path);
+        } else {
+            verdict = &Plain;
+            removed = RemoveFile(folder, name, path);
+        }
+        AddLog((removed ? verdict->done : verdict->failed) + walk.Shown() + QLatin1Char('/') + ShowName(name));
+        ++counters.targeted;
+        ++(removed ? counters.deleted : counters.failed);
+        return true;
+    };
+    // A subfolder whose tree is done goes when it is empty, deepest first.
+    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder) {
+        if (IsFolderEmpty(folder) && parent.RemoveFolder(name))
+            AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
+    };
+    if (!walk.Run(decide, removeWhenEmpty))
+        return counters;
+
+    // The chosen folder itself goes too when it is empty, but only the folder it is: a
+    // link the user named is not removed in its place.
+    EntryId id;
+    bool isFolder = false;
+    if (IsFolderEmpty(chosen.handle) && chosen.parent.EntryInfo(chosen.name, id, isFolder) && id == chosen.id
+        && chosen.parent.RemoveFolder(chosen.name))
+        AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+    return counters;
 }

@@ -13,6 +13,44 @@
 
 namespace {
 
+// No reader is given more than the first MaxImageBytes of a file: a header lies in its
+// first kilobytes, and a huge or sparse file named like an image (a header and then
+// gigabytes of zeros) costs a bounded time. Past the bound the image is unreadable, so kept.
+constexpr qint64 MaxImageBytes = 4 * 1024 * 1024;
+
+// The first bytes of a file, as a device of its own.
+class BoundedFile : public QIODevice
+{
+public:
+    BoundedFile(QFile& file, qint64 limit)
+        : m_file(file)
+        , m_limit(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qMin(m_file.size(), m_limit); }
+    bool seek(qint64 position) override
+    {
+        return position >= 0 && position <= size() && m_file.seek(position) && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 left = m_limit - m_file.pos();
+        if (left <= 0)
+            return 0;
+        return m_file.read(data, qMin(maxSize, left));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_file;
+    const qint64 m_limit;
+};
+
 // The first bytes of a file name its format, whatever the file is called. Only the formats
 // the walk measures are named; anything else is not measured.
 const char* QtImageFormat(const uchar* head, qint64 n)
@@ -57,7 +95,7 @@ bool IsHeif(const uchar* head, qint64 n)
 
 // libheif reads through the file already opened, so it never opens the name a second time.
 struct HeifSource {
-    QFile* file;
+    QIODevice* file;
     qint64 size;
 };
 
@@ -87,7 +125,7 @@ const heif_reader HeifReader = {1, HeifPosition, HeifRead, HeifSeek, HeifWaitFor
 
 // The size of the primary image as stored (the ispe property), before any rotation, mirror
 // or crop that the file asks a viewer to apply.
-QSize HeifSize(QFile& file)
+QSize HeifSize(QIODevice& file)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     if (!context)
@@ -104,12 +142,33 @@ QSize HeifSize(QFile& file)
 
 // Only the header is read: the handlers answer the size option without decoding pixels,
 // and the size they give is the stored one (an EXIF orientation is not applied to it).
-QSize QtImageSize(QFile& file, const char* format)
+QSize QtImageSize(QIODevice& file, const char* format)
 {
     QImageReader reader(&file);
     reader.setAutoDetectImageFormat(false); // this handler only, never a guess by another one
     reader.setFormat(format);
     return reader.size();
+}
+
+QSize MeasureOpened(QFile& opened)
+{
+    BoundedFile file(opened, MaxImageBytes);
+    uchar head[64];
+    const qint64 n = file.peek(reinterpret_cast<char*>(head), sizeof head);
+    if (const char* format = QtImageFormat(head, n))
+        return QtImageSize(file, format);
+    if (IsHeif(head, n))
+        return HeifSize(file);
+    return QSize();
+}
+
+bool Result(const QSize& size, int& width, int& height)
+{
+    if (size.isEmpty()) // also the invalid size of a header that could not be read
+        return false;
+    width = size.width();
+    height = size.height();
+    return true;
 }
 
 } // namespace
@@ -118,21 +177,18 @@ bool GetImageSize(const QString& path, int& width, int& height)
 {
     try {
         QFile file;
-        if (!OpenRegularFile(path, file))
-            return false;
-        uchar head[64];
-        const qint64 n = file.peek(reinterpret_cast<char*>(head), sizeof head);
-        QSize size;
-        if (const char* format = QtImageFormat(head, n))
-            size = QtImageSize(file, format);
-        else if (IsHeif(head, n))
-            size = HeifSize(file);
-        if (size.isEmpty()) // also the invalid size of a header that could not be read
-            return false;
-        width = size.width();
-        height = size.height();
-        return true;
+        return OpenRegularFile(path, file) && Result(MeasureOpened(file), width, height);
     } catch (...) {
         return false; // whatever a codec raises, the file is simply not measured
+    }
+}
+
+bool GetImageSize(const FolderHandle& folder, const QByteArray& name, int& width, int& height)
+{
+    try {
+        QFile file;
+        return OpenRegularFile(folder, name, file) && Result(MeasureOpened(file), width, height);
+    } catch (...) {
+        return false;
     }
 }

@@ -1,19 +1,23 @@
 #include "engine/CleanupRun.h"
 
-#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 // The one way a file leaves the disk. The answer is only whether it worked: callers log
 // and count.
-bool CleanupRun::RemoveFile(const QString& path)
+bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
     try {
         if (!m_options.useTrash)
-            return FileSystem::DeleteFile(path);
-        if (!m_trash)
-            m_trash = std::make_unique<Trash>();
-        return m_trash->MoveToTrash(path);
+            return folder.DeleteFile(name);
+        return m_trash->MoveToTrash(folder, name, path);
     } catch (...) {
         return false;
     }
+}
+
+bool CleanupRun::RemoveFile(const QByteArray& path)
+{
+    QByteArray name;
+    const FolderHandle folder = FolderHandle::OpenContaining(path, name);
+    return RemoveFile(folder, name, path);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "platform/FolderHandle.h"
 
-// Reads the entries of one folder in the order the file system keeps them, hidden ones
-// included, "." and ".." left out. Open for as long as the object lives.
+#include <QByteArrayView>
+
+// Reads the entries of one open folder in the order the file system keeps them, hidden
+// ones included, "." and ".." left out. The listing is open for as long as the object
+// lives; the folder handle must outlive it.
 class FolderReader
 {
 public:
@@ -13,18 +16,24 @@ public:
         FolderLink, // a link to a folder: never entered
     };
 
-    explicit FolderReader(const QString& folder);
+    struct Entry {
+        QByteArrayView name; // valid until the next call
+        Kind kind = Kind::File;
+        EntryId id;          // of a folder: what the listing saw, to check it when it is opened
+    };
+
+    explicit FolderReader(const FolderHandle& folder);
     ~FolderReader();
 
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    // False when the folder could not be opened (vanished, access refused, not a folder).
-    bool isOpen() const { return m_handle != nullptr; }
+    // False when the folder could not be read.
+    bool IsOpen() const { return m_listing != nullptr; }
 
     // The next entry; false at the end (or on a read error).
-    bool next(QString& name, Kind& kind);
+    bool Next(Entry& entry);
 
 private:
-    void* m_handle = nullptr;
+    void* m_listing = nullptr;
 };

@@ -1,51 +1,62 @@
 #include "platform/FolderReader.h"
 
-#include <QFile>
+#include "platform/FolderHandle_unix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-FolderReader::FolderReader(const QString& folder)
+FolderReader::FolderReader(const FolderHandle& folder)
 {
-    m_handle = opendir(QFile::encodeName(folder).constData());
+    const int handle = NativeHandle(folder);
+    if (handle < 0)
+        return;
+    // A listing of its own, so the folder's handle stays as it is.
+    const int fd = openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    m_listing = fdopendir(fd);
+    if (!m_listing)
+        close(fd);
 }
 
 FolderReader::~FolderReader()
 {
-    if (m_handle)
-        closedir(static_cast<DIR*>(m_handle));
+    if (m_listing)
+        closedir(static_cast<DIR*>(m_listing));
 }
 
-bool FolderReader::next(QString& name, Kind& kind)
+bool FolderReader::Next(Entry& entry)
 {
-    if (!m_handle)
+    if (!m_listing)
         return false;
-    DIR* dir = static_cast<DIR*>(m_handle);
-    while (const dirent* entry = readdir(dir)) {
-        const char* raw = entry->d_name;
+    DIR* dir = static_cast<DIR*>(m_listing);
+    while (const dirent* found = readdir(dir)) {
+        const char* raw = found->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
 
-        unsigned char type = entry->d_type;
+        // The entry's type comes with the listing; a stat only where it does not, for
+        // links, and for folders, whose identity is checked when they are opened.
+        unsigned char type = found->d_type;
         struct stat st;
-        if (type == DT_UNKNOWN) { // some file systems leave the type to a stat
-            if (fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                type = DT_REG;
-            else if (S_ISDIR(st.st_mode))
-                type = DT_DIR;
-            else if (S_ISLNK(st.st_mode))
-                type = DT_LNK;
-            else
-                type = DT_REG;
+        bool statted = false;
+        if (type == DT_UNKNOWN || type == DT_DIR) {
+            statted = fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!statted)
+                continue; // gone since it was listed
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
         }
-        if (type == DT_DIR)
-            kind = Kind::Folder;
-        else if (type == DT_LNK && fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode))
-            kind = Kind::FolderLink;
-        else
-            kind = Kind::File;
-        name = QFile::decodeName(raw);
+        if (type == DT_DIR) {
+            entry.kind = Kind::Folder;
+            entry.id = {quint64(st.st_dev), quint64(st.st_ino)};
+        } else if (type == DT_LNK && fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            entry.kind = Kind::FolderLink;
+        } else {
+            entry.kind = Kind::File;
+        }
+        entry.name = QByteArrayView(raw);
         return true;
     }
     return false;

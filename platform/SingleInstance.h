@@ -15,6 +15,10 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
+    // The folder the mark is kept in (the user's runtime folder, or a private folder of
+    // the user's); empty when there is none to trust.
+    static QString Folder();
+
     // False when another instance holds the name, or when the mark cannot be made.
     bool Acquire();
     void Release();

@@ -8,10 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 // The user's runtime folder, else a private folder of the user's in the temp folder.
-QString LockFolder()
+QString SingleInstance::Folder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
@@ -28,8 +26,6 @@ QString LockFolder()
         return QString(); // somebody else's folder: never trust it
     return folder;
 }
-
-} // namespace
 
 // The open lock file: the lock lasts as long as it is open.
 struct SingleInstance::Mark {
@@ -51,7 +47,7 @@ bool SingleInstance::Acquire()
 {
     if (m_mark)
         return true;
-    const QString folder = LockFolder();
+    const QString folder = Folder();
     if (folder.isEmpty())
         return false;
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));

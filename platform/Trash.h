@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FolderHandle.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -19,9 +22,18 @@ public:
     Trash(const Trash&) = delete;
     Trash& operator=(const Trash&) = delete;
 
-    // Moves one file (a symbolic link as the link) to the trash. True exactly when it is
-    // there; on false the file is where it was. Never throws.
+    // Moves the entry name of folder (a file, or a link as the link; never a folder) to
+    // the trash. path is its full path, for the trash's record. True exactly when it is
+    // there; on false the entry is where it was. Never throws.
+    bool MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+
+    // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
+
+    // True when the folder id (called name, in a folder at the top of its mount when
+    // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.
+    // Those are never to be cleaned: their records are what a restore needs.
+    bool IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const;
 
 private:
     struct State;

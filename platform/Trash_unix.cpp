@@ -1,15 +1,14 @@
 #include "platform/Trash.h"
 
-#include "platform/FileSystem_unix.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderHandle_unix.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -20,9 +19,11 @@
 
 // The freedesktop.org trash, version 1.0. A file goes to $trash/files/NAME with its
 // record in $trash/info/NAME.trashinfo. The record is made first and with O_EXCL, so it
-// reserves NAME; then one rename moves the file, never replacing anything. A rename
-// cannot cross file systems, so a file is never copied; whatever fails, the record is
-// removed and the file stays where it was.
+// reserves NAME; then one rename moves the file, never replacing anything, from its
+// folder's handle to the handle of the trash's files folder. A rename cannot cross file
+// systems, so a file is never copied; whatever fails, the record is removed and the file
+// stays where it was. What arrives is checked to be the entry that was there: a folder
+// put in a file's place at the last moment is moved back.
 
 namespace {
 
@@ -34,21 +35,33 @@ constexpr int NameAttempts = 16;
 
 // One trash folder, ready for use.
 struct TrashFolder {
-    QByteArray files;  // ".../files/"
-    QByteArray info;   // ".../info/"
-    QByteArray topdir; // the mount point with a trailing "/"; empty for the home trash
+    FolderHandle files;
+    FolderHandle info;
+    QByteArray topdir;       // the mount's top folder with a trailing "/"; empty for the home trash
+    QList<EntryId> ids;      // the trash folder, its files and its info folders
     QSet<QByteArray> placed; // own names this process has put there: known to be taken
 };
 
 enum class PutResult { Moved, Failed, TrashGone };
 
-// Creates a folder that may already exist; true when a folder (not a link) stands there.
-bool MakeFolder(const QByteArray& path, uid_t owner)
+EntryId IdOf(const struct stat& st)
 {
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// A subfolder that may already exist, opened only when it is a real folder (not a link)
+// of the owner's.
+FolderHandle MakeFolder(const FolderHandle& parent, const QByteArray& name, uid_t owner)
+{
+    const int fd = NativeHandle(parent);
+    if (fd < 0)
+        return FolderHandle();
+    if (mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST)
+        return FolderHandle();
     struct stat st;
-    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner;
+    if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner)
+        return FolderHandle();
+    return parent.OpenChild(name, IdOf(st));
 }
 
 // mkdir -p with private new folders; links on the way are followed, as the user set them.
@@ -57,50 +70,36 @@ bool MakeFolders(const QByteArray& path)
     for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         mkdir(path.left(slash).constData(), 0700);
     mkdir(path.constData(), 0700);
-    return FileSystem::IsFolder(path.constData());
+    return FileSystem::DirectoryExists(path);
 }
 
 // The files and info folders of a trash folder whose top is already checked.
-bool SetUpSubfolders(const QByteArray& trash, uid_t owner, const QByteArray& topdir, TrashFolder& folder)
+bool SetUpSubfolders(FolderHandle trash, uid_t owner, TrashFolder& folder)
 {
-    folder.files = trash + "/files/";
-    folder.info = trash + "/info/";
-    folder.topdir = topdir;
-    return MakeFolder(trash + "/files", owner) && MakeFolder(trash + "/info", owner);
+    folder.files = MakeFolder(trash, "files", owner);
+    folder.info = MakeFolder(trash, "info", owner);
+    if (!folder.files.IsOpen() || !folder.info.IsOpen())
+        return false;
+    folder.ids = {trash.Id(), folder.files.Id(), folder.info.Id()};
+    return true;
 }
 
 // $topdir/.Trash/$uid when the administrator made $topdir/.Trash (a real folder with the
 // sticky bit), else $topdir/.Trash-$uid. Each must be a real folder of the user's own.
-bool SetUpTopdirTrash(const QByteArray& topdir, TrashFolder& folder)
+bool SetUpTopdirTrash(const FolderHandle& top, TrashFolder& folder)
 {
     const uid_t uid = getuid();
     const QByteArray id = QByteArray::number(qulonglong(uid));
     struct stat st;
-    const QByteArray shared = topdir + ".Trash";
-    if (lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray own = shared + '/' + id;
-        if (MakeFolder(own, uid) && SetUpSubfolders(own, uid, topdir, folder))
+    if (fstatat(NativeHandle(top), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISVTX)) {
+        const FolderHandle shared = top.OpenChild(".Trash", IdOf(st));
+        FolderHandle own = MakeFolder(shared, id, uid);
+        if (own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder))
             return true;
     }
-    const QByteArray own = topdir + ".Trash-" + id;
-    return MakeFolder(own, uid) && SetUpSubfolders(own, uid, topdir, folder);
-}
-
-// The mount point holding folder (a real path), with a trailing "/".
-QByteArray FindTopdir(const QByteArray& folder, dev_t device)
-{
-    struct stat st;
-    if (stat(folder.constData(), &st) != 0 || st.st_dev != device)
-        return QByteArray();
-    QByteArray top = folder;
-    while (top != "/") {
-        const int slash = top.lastIndexOf('/');
-        const QByteArray parent = slash > 0 ? top.left(slash) : QByteArray("/");
-        if (stat(parent.constData(), &st) != 0 || st.st_dev != device)
-            break;
-        top = parent;
-    }
-    return top == "/" ? top : top + '/';
+    FolderHandle own = MakeFolder(top, ".Trash-" + id, uid);
+    return own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder);
 }
 
 // The name under which a file is kept in the trash: the file's own name, cut short enough
@@ -131,20 +130,34 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+bool IsTopdirTrashName(QByteArrayView name)
+{
+    if (name == ".Trash")
+        return true;
+    if (!name.startsWith(".Trash-") || name.size() == 7)
+        return false;
+    for (char ch : name.sliced(7)) {
+        if (ch < '0' || ch > '9')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct Trash::State {
+    QByteArray currentFolder; // for paths given relative to it
     QByteArray homeTrash; // $XDG_DATA_HOME/Trash
     bool homeKnown = false;
     dev_t homeDevice = 0;
     bool homeReady = false;
     TrashFolder home;
-    std::unordered_map<dev_t, TrashFolder> mounts; // trash folder of each other file system
+    EntryId homeId; // the home trash folder, when it exists
+    std::unordered_map<quint64, TrashFolder> mounts; // trash folder of each other mount
 
-    // The real path of the last folder looked up on another file system.
-    QByteArray lastFolder;
-    dev_t lastFolderDevice = 0;
-    ino_t lastFolderInode = 0;
+    // The last folder looked up on another mount: its mount and its real path.
+    EntryId lastFolder;
+    quint64 lastMount = 0;
     QByteArray lastRealFolder;
 
     time_t dateSecond = -1;
@@ -153,11 +166,12 @@ struct Trash::State {
     QRandomGenerator random{QRandomGenerator::global()->generate()};
 
     dev_t HomeDevice();
-    TrashFolder* FolderFor(const QByteArray& file, dev_t device, QByteArray& original);
-    QByteArray RealFolder(const QByteArray& folder);
+    TrashFolder* FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name, const QByteArray& path,
+                           QByteArray& original);
     const QByteArray& DeletionDate();
-    PutResult Put(const QByteArray& file, const QByteArray& base, TrashFolder& folder, const QByteArray& original);
-    void Forget(dev_t device);
+    PutResult Put(const FolderHandle& folder, const QByteArray& name, const EntryId& id, TrashFolder& trash,
+                  const QByteArray& original);
+    void Forget(const TrashFolder* trash);
 };
 
 // The file system of the home trash: of the trash folder itself, or of the folder it
@@ -183,54 +197,48 @@ dev_t Trash::State::HomeDevice()
     return homeDevice;
 }
 
-TrashFolder* Trash::State::FolderFor(const QByteArray& file, dev_t device, QByteArray& original)
+TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name,
+                                     const QByteArray& path, QByteArray& original)
 {
     if (!homeTrash.isEmpty() && device == HomeDevice()) {
         if (!homeReady) {
             home = TrashFolder();
-            homeReady = MakeFolders(homeTrash) && SetUpSubfolders(homeTrash, getuid(), QByteArray(), home);
+            FolderHandle root = MakeFolders(homeTrash) ? FolderHandle::Open(homeTrash) : FolderHandle();
+            homeId = root.Id();
+            homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
             if (!homeReady)
                 return nullptr;
         }
-        original = file;
+        // The home trash records absolute paths.
+        original = path.startsWith('/') || currentFolder.isEmpty() ? path : currentFolder + '/' + path;
         return &home;
     }
 
-    // Another file system: the path is kept relative to its mount point, so it must be
+    // Another file system: the path is kept relative to the mount's top, so it must be
     // the real one (a link to a folder on the way would name the wrong mount).
-    const int slash = file.lastIndexOf('/');
-    const QByteArray real = RealFolder(slash > 0 ? file.left(slash) : QByteArray("/"));
-    if (real.isEmpty())
-        return nullptr;
-    const QByteArray realSlash = real == "/" ? real : real + '/';
-    auto it = mounts.find(device);
-    if (it == mounts.end() || !realSlash.startsWith(it->second.topdir)) {
-        const QByteArray topdir = FindTopdir(real, device);
-        TrashFolder folder;
-        if (topdir.isEmpty() || !SetUpTopdirTrash(topdir, folder))
+    const EntryId id = folder.Id();
+    if (id != lastFolder || lastRealFolder.isEmpty()) {
+        lastFolder = id;
+        lastMount = folder.MountId();
+        lastRealFolder = folder.RealPath();
+        if (lastRealFolder.isEmpty())
             return nullptr;
-        it = mounts.insert_or_assign(device, folder).first;
     }
-    original = realSlash.mid(it->second.topdir.size()) + file.mid(slash + 1);
+    const QByteArray realSlash = lastRealFolder == "/" ? lastRealFolder : lastRealFolder + '/';
+    auto it = mounts.find(lastMount);
+    if (it == mounts.end()) {
+        const FolderHandle top = folder.MountTop();
+        QByteArray topdir = top.RealPath();
+        TrashFolder trash;
+        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash))
+            return nullptr;
+        trash.topdir = topdir == "/" ? topdir : topdir + '/';
+        it = mounts.emplace(lastMount, std::move(trash)).first;
+    }
+    if (!realSlash.startsWith(it->second.topdir))
+        return nullptr;
+    original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
-}
-
-QByteArray Trash::State::RealFolder(const QByteArray& folder)
-{
-    struct stat st;
-    if (stat(folder.constData(), &st) != 0)
-        return QByteArray();
-    if (folder == lastFolder && st.st_dev == lastFolderDevice && st.st_ino == lastFolderInode)
-        return lastRealFolder;
-    char* real = realpath(folder.constData(), nullptr);
-    if (!real)
-        return QByteArray();
-    lastFolder = folder;
-    lastFolderDevice = st.st_dev;
-    lastFolderInode = st.st_ino;
-    lastRealFolder = QByteArray(real);
-    free(real);
-    return lastRealFolder;
 }
 
 // Local time, as the trash wants it: 2025-03-07T14:05:09.
@@ -248,25 +256,26 @@ const QByteArray& Trash::State::DeletionDate()
     return date;
 }
 
-PutResult Trash::State::Put(const QByteArray& file, const QByteArray& base, TrashFolder& folder,
+PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, const EntryId& id, TrashFolder& trash,
                              const QByteArray& original)
 {
     const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate="
         + DeletionDate() + '\n';
+    const int infoFd = NativeHandle(trash.info);
+    const int filesFd = NativeHandle(trash.files);
 
     // The file's own name first, unless this process has put one of that name there
     // already; else the name and a random suffix, so that thousands of files of one name
     // cost no more than one.
     QByteArray name = FitName(base, 0);
-    const bool ownName = !folder.placed.contains(name);
+    const bool ownName = !trash.placed.contains(name);
     for (int attempt = ownName ? 0 : 1; attempt < NameAttempts; ++attempt) {
         if (attempt > 0)
             name = FitName(base, RandomSuffixLength) + '.'
                 + QByteArray::number(quint64(random.generate64()), 16).rightJustified(16, '0');
-        const QByteArray infoPath = folder.info + name + InfoSuffix;
-        const QByteArray target = folder.files + name;
+        const QByteArray infoName = name + InfoSuffix;
 
-        const int fd = open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = openat(infoFd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -274,34 +283,49 @@ PutResult Trash::State::Put(const QByteArray& file, const QByteArray& base, Tras
         }
         const bool written = WriteAll(fd, record);
         if (close(fd) != 0 || !written) {
-            unlink(infoPath.constData());
+            unlinkat(infoFd, infoName.constData(), 0);
             return PutResult::Failed;
         }
 
-        const int error = FileSystem::RenameNoReplace(file.constData(), target.constData());
+        const int error = folder.MoveNoReplace(base, trash.files, name);
         if (error == 0) {
+            struct stat st;
+            if (fstatat(filesFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(st) != id) {
+                // Not what was decided on: something took the file's place at the last
+                // moment. It goes back; if it cannot, its record stays, so it can be
+                // restored like any trashed item.
+                if (trash.files.MoveNoReplace(name, folder, base) == 0)
+                    unlinkat(infoFd, infoName.constData(), 0);
+                return PutResult::Failed;
+            }
             if (attempt == 0)
-                folder.placed.insert(name);
+                trash.placed.insert(name);
             return PutResult::Moved;
         }
-        unlink(infoPath.constData());
+        unlinkat(infoFd, infoName.constData(), 0);
         if (error == EEXIST || error == ENOTEMPTY)
             continue; // an entry without a record holds this name
         struct stat st;
-        if (error == ENOENT && lstat(file.constData(), &st) == 0)
+        if (error == ENOENT && fstatat(NativeHandle(folder), base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return PutResult::TrashGone; // the files folder went away
         return PutResult::Failed;
     }
     return PutResult::Failed;
 }
 
-void Trash::State::Forget(dev_t device)
+void Trash::State::Forget(const TrashFolder* trash)
 {
-    if (homeKnown && device == homeDevice) {
+    if (trash == &home) {
         homeKnown = false;
         homeReady = false;
+        return;
     }
-    mounts.erase(device);
+    for (auto it = mounts.begin(); it != mounts.end(); ++it) {
+        if (&it->second == trash) {
+            mounts.erase(it);
+            return;
+        }
+    }
 }
 
 Trash::Trash()
@@ -321,9 +345,45 @@ Trash::Trash()
         dataHome.chop(1);
     if (!dataHome.isEmpty())
         m_state->homeTrash = (dataHome == "/" ? QByteArray() : dataHome) + "/Trash";
+    struct stat st;
+    if (!m_state->homeTrash.isEmpty() && stat(m_state->homeTrash.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        m_state->homeId = IdOf(st);
+    if (char* cwd = getcwd(nullptr, 0)) {
+        m_state->currentFolder = QByteArray(cwd);
+        free(cwd);
+    }
 }
 
 Trash::~Trash() = default;
+
+bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
+{
+    try {
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+            return false;
+        EntryId id;
+        bool isFolder = false;
+        if (!folder.EntryInfo(name, id, isFolder) || isFolder)
+            return false;
+        const dev_t device = dev_t(id.device);
+
+        // A trash folder that went away since it was set up is set up again, once.
+        for (int round = 0; round < 2; ++round) {
+            QByteArray original;
+            TrashFolder* trash = m_state->FolderFor(folder, device, name, path, original);
+            if (!trash)
+                return false;
+            switch (m_state->Put(folder, name, id, *trash, original)) {
+            case PutResult::Moved: return true;
+            case PutResult::Failed: return false;
+            case PutResult::TrashGone: m_state->Forget(trash); break;
+            }
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
 
 bool Trash::MoveToTrash(const QString& path)
 {
@@ -333,34 +393,26 @@ bool Trash::MoveToTrash(const QString& path)
             file.chop(1);
         if (file.isEmpty())
             return false;
-        if (!file.startsWith('/')) {
-            char* cwd = getcwd(nullptr, 0);
-            if (!cwd)
-                return false;
-            file = QByteArray(cwd) + '/' + file;
-            free(cwd);
-        }
-        const QByteArray base = file.mid(file.lastIndexOf('/') + 1);
-        if (base.isEmpty() || base == "." || base == "..")
-            return false;
-        struct stat st;
-        if (lstat(file.constData(), &st) != 0)
-            return false;
-
-        // A trash folder that went away since it was set up is set up again, once.
-        for (int round = 0; round < 2; ++round) {
-            QByteArray original;
-            TrashFolder* folder = m_state->FolderFor(file, st.st_dev, original);
-            if (!folder)
-                return false;
-            switch (m_state->Put(file, base, *folder, original)) {
-            case PutResult::Moved: return true;
-            case PutResult::Failed: return false;
-            case PutResult::TrashGone: m_state->Forget(st.st_dev); break;
-            }
-        }
-        return false;
+        QByteArray name;
+        const FolderHandle folder = FolderHandle::OpenContaining(file, name);
+        return MoveToTrash(folder, name, file);
     } catch (...) {
         return false;
     }
+}
+
+bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const
+{
+    if (atMountTop && IsTopdirTrashName(name))
+        return true;
+    if (m_state->homeId.inode != 0 && id == m_state->homeId)
+        return true;
+    const auto holds = [&](const TrashFolder& trash) { return trash.ids.contains(id); };
+    if (m_state->homeReady && holds(m_state->home))
+        return true;
+    for (const auto& [mount, trash] : m_state->mounts) {
+        if (holds(trash))
+            return true;
+    }
+    return false;
 }

@@ -42,20 +42,20 @@ struct Fixture {
         ParseKeepList(keep, keepList);
         const qsizetype before = observer.lines.size();
         CleanupRun run(options, observer);
-        counters = run.ProcessFolder(folder.isEmpty() ? root() : folder, &keepList);
+        counters = run.ProcessFolder(QFile::encodeName(folder.isEmpty() ? root() : folder), &keepList);
         return observer.lines.mid(before);
     }
 
     int countFiles(const QString& folder)
     {
         CleanupRun run(options, observer);
-        return run.CountFiles(folder);
+        return run.CountFiles(QFile::encodeName(folder));
     }
 
     bool removeHtmlFile(const QString& page)
     {
         CleanupRun run(options, observer);
-        return run.RemoveHtmlFile(page);
+        return run.RemoveHtmlFile(QFile::encodeName(page));
     }
 
     QStringList trashed() const { return QDir(data.filePath("Trash/files")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
@@ -251,7 +251,7 @@ void TestFolderWalk::emptyKeepListTouchesNothing()
         QCOMPARE(f.counters.targeted, 0);
     }
     CleanupRun run(f.options, f.observer);
-    QCOMPARE(run.ProcessFolder(f.root(), nullptr).targeted, 0);
+    QCOMPARE(run.ProcessFolder(QFile::encodeName(f.root()), nullptr).targeted, 0);
     QVERIFY(Exists(f.path("x.txt")));
 }
 
@@ -336,7 +336,7 @@ void TestFolderWalk::stopEndsTheWalkBeforeTheNextFile()
     QStringList keepList;
     ParseKeepList("jpg", keepList);
     CleanupRun run(f.options, f.observer);
-    const RunCounters counters = run.ProcessFolder(f.root(), &keepList);
+    const RunCounters counters = run.ProcessFolder(QFile::encodeName(f.root()), &keepList);
 
     QVERIFY(run.Stopped());
     QCOMPARE(f.observer.questions, 4);

@@ -77,7 +77,7 @@ void TestRemoval::permanentRemoval()
     Run removal(false);
     const QString path = NewFolder() + QStringLiteral("/消す file.tmp");
     QVERIFY(WriteFile(path, "x"));
-    QVERIFY(removal.run.RemoveFile(path));
+    QVERIFY(removal.run.RemoveFile(QFile::encodeName(path)));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(!QFileInfo::exists(HomeTrash())); // gone for good, not trashed
     QVERIFY(removal.observer.lines.isEmpty());
@@ -107,7 +107,7 @@ void TestRemoval::permanentFailure()
         path = folder + QStringLiteral("/sub");
         QVERIFY(WriteFile(path + QStringLiteral("/inside"), "x"));
     }
-    QVERIFY(!removal.run.RemoveFile(path));
+    QVERIFY(!removal.run.RemoveFile(QFile::encodeName(path)));
     QVERIFY(removal.observer.lines.isEmpty());
     if (kind == QLatin1String("folder"))
         QCOMPARE(ReadFile(path + QStringLiteral("/inside")), QByteArray("x"));
@@ -120,7 +120,7 @@ void TestRemoval::toTheTrash()
     Run removal(true);
     const QString path = NewFolder() + QStringLiteral("/old report.doc");
     QVERIFY(WriteFile(path, "report"));
-    QVERIFY(removal.run.RemoveFile(path));
+    QVERIFY(removal.run.RemoveFile(QFile::encodeName(path)));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(TrashList().contains(QLatin1Char(' ') + path + QLatin1Char('\n')));
     QVERIFY(removal.observer.lines.isEmpty()); // nothing of its own: the caller logs
@@ -134,7 +134,7 @@ void TestRemoval::trashFailureLeavesFile()
     Run removal(true);
     const QString path = NewFolder() + QStringLiteral("/keep.doc");
     QVERIFY(WriteFile(path, "keep"));
-    QVERIFY(!removal.run.RemoveFile(path));
+    QVERIFY(!removal.run.RemoveFile(QFile::encodeName(path)));
     QCOMPARE(ReadFile(path), QByteArray("keep")); // never deleted instead
     QVERIFY(removal.observer.lines.isEmpty());
 }
@@ -148,9 +148,9 @@ void TestRemoval::modeComesFromTheRunsOptions()
         QVERIFY(WriteFile(path, "x"));
     Run trash(true);
     Run permanent(false);
-    QVERIFY(trash.run.RemoveFile(paths.at(0)));
-    QVERIFY(permanent.run.RemoveFile(paths.at(1)));
-    QVERIFY(trash.run.RemoveFile(paths.at(2)));
+    QVERIFY(trash.run.RemoveFile(QFile::encodeName(paths.at(0))));
+    QVERIFY(permanent.run.RemoveFile(QFile::encodeName(paths.at(1))));
+    QVERIFY(trash.run.RemoveFile(QFile::encodeName(paths.at(2))));
 
     const QString listed = TrashList();
     QVERIFY(listed.contains(QLatin1Char(' ') + paths.at(0) + QLatin1Char('\n')));

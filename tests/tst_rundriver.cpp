@@ -91,7 +91,7 @@ void TestRunDriver::confirmationText()
     f.form->EditExtensions->setText(keep);
     f.form->CheckBoxDeleteSmallImage->setChecked(small);
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
-    f.form->WMDropFiles({f.tree.path()});
+    f.form->WMDropFiles(Paths({f.tree.path()}));
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].text, text);
     QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("確認"));
@@ -103,7 +103,7 @@ void TestRunDriver::onlyFilesDropped()
 {
     Fixture f;
     f.make({"a.txt", "b.txt"});
-    f.form->WMDropFiles({f.path("a.txt"), f.path("b.txt"), f.path("missing")});
+    f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
     QCOMPARE(f.dialogs.boxes.size(), 1); // the confirmation only
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
@@ -116,7 +116,7 @@ void TestRunDriver::fileAndTwoFolders()
 {
     Fixture f;
     f.make({"loose.txt", "one/a.txt", "one/b.txt", "one/keep.jpg", "two/c.txt"});
-    f.form->WMDropFiles({f.path("loose.txt"), f.path("one"), f.path("two")});
+    f.form->WMDropFiles(Paths({f.path("loose.txt"), f.path("one"), f.path("two")}));
 
     QStringList expected = Banner(f.path("one"), "jpg,png,webp");
     const QStringList one = f.memo().mid(4, 2);
@@ -144,7 +144,7 @@ void TestRunDriver::cancelChangesNothing()
     f.make({"one/a.txt"});
     f.form->MemoLog->setPlainText(QStringLiteral("earlier"));
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
-    f.form->WMDropFiles({f.path("one")});
+    f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.memo(), QStringList{"earlier"});
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));
@@ -157,7 +157,7 @@ void TestRunDriver::emptyKeepList()
     Fixture f;
     f.make({"one/a.txt", "one/b.txt"}, {"one/empty"});
     f.form->EditExtensions->setText(QStringLiteral(" , . "));
-    f.form->WMDropFiles({f.path("one")});
+    f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.memo(), Banner(f.path("one"), " , . ") + QStringList{"Skipped folder (no extensions specified): " + f.path("one")}
                            + Totals(f.path("one"), 2, 0, 0, 0));
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/empty")));
@@ -168,7 +168,7 @@ void TestRunDriver::folderWithoutFiles()
 {
     Fixture f;
     f.make({}, {"one/sub"});
-    f.form->WMDropFiles({f.path("one")});
+    f.form->WMDropFiles(Paths({f.path("one")}));
     QVERIFY(f.memo().contains("Total files in folder: 0"));
     QCOMPARE(f.form->ProgressBar->minimum(), 0);
     QCOMPARE(f.form->ProgressBar->maximum(), 1);
@@ -183,7 +183,7 @@ void TestRunDriver::linkToFolderCountsAsFolder()
     QVERIFY(WriteFile(target.filePath("inner/b.txt"), "x"));
     QVERIFY(QFile::link(target.filePath("inner"), target.filePath("link-inside")));
     QVERIFY(QFile::link(target.path(), f.path("chosen")));
-    f.form->WMDropFiles({f.path("chosen")});
+    f.form->WMDropFiles(Paths({f.path("chosen")}));
     QVERIFY(f.memo().contains("Deleted: " + f.path("chosen/a.txt")));
     QVERIFY(!QFile::exists(target.filePath("a.txt")));
     QVERIFY(!QFile::exists(target.filePath("inner/b.txt")));
@@ -214,8 +214,8 @@ void TestRunDriver::dropDuringRunRunsAfter()
     // The completion box of the first run shows while the run is still busy: a drop
     // arriving then must wait.
     f.dialogs.QueueAction({});
-    f.dialogs.QueueAction([&] { f.form->WMDropFiles({f.path("two")}); });
-    f.form->WMDropFiles({f.path("one")});
+    f.dialogs.QueueAction([&] { f.form->WMDropFiles(Paths({f.path("two")})); });
+    f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QVERIFY(QFile::exists(f.path("two/b.txt")));
     f.expectIdle();
@@ -237,7 +237,7 @@ void TestRunDriver::errorInsideRunLeavesWindowUsable()
     f.dialogs.QueueAction({});
     f.dialogs.QueueAction([] { throw Exception(QStringLiteral("disk on fire")); });
     f.form->show();
-    f.form->WMDropFiles({f.path("one")});
+    f.form->WMDropFiles(Paths({f.path("one")}));
 
     QCOMPARE(f.dialogs.boxes.size(), 3); // confirmation, companion error, the error itself
     QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("エラー"));

@@ -5,9 +5,22 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
-CommandLineOverride::CommandLineOverride(const QStringList& arguments)
+QList<QByteArray> Paths(const QStringList& paths)
+{
+    QList<QByteArray> bytes;
+    for (const QString& path : paths)
+        bytes.append(QFile::encodeName(path));
+    return bytes;
+}
+
+CommandLineOverride::CommandLineOverride(const QList<QByteArray>& arguments)
 {
     SetCommandLine(arguments);
+}
+
+CommandLineOverride::CommandLineOverride(const QStringList& arguments)
+{
+    SetCommandLine(Paths(arguments));
 }
 
 CommandLineOverride::~CommandLineOverride()

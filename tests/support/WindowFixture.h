@@ -11,10 +11,15 @@
 
 #include <memory>
 
-// The command-line arguments the window reads, restored to none.
+// Paths given as text, as the file system's bytes (UTF-8).
+QList<QByteArray> Paths(const QStringList& paths);
+
+// The command-line arguments the window reads (as bytes, or as text in UTF-8), restored to
+// none.
 class CommandLineOverride
 {
 public:
+    explicit CommandLineOverride(const QList<QByteArray>& arguments);
     explicit CommandLineOverride(const QStringList& arguments);
     ~CommandLineOverride();
 };

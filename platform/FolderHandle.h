@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// A folder held open by the system's handle. Everything done in it is done relative to
+// the handle, and no step follows a link or resolves a path from its start again, so a
+// folder renamed, replaced or linked above it cannot redirect what is done in it. Names
+// are bytes, exactly as the file system gives them.
+
+// What a folder entry is: its file system and its number there.
+struct EntryId {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const EntryId& other) const { return device == other.device && inode == other.inode; }
+    bool operator!=(const EntryId& other) const { return !(*this == other); }
+};
+
+class FolderHandle
+{
+public:
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // The folder a path names, links followed (the user names a folder by any path).
+    static FolderHandle Open(const QByteArray& path);
+    // The folder that holds the entry a path names, and in name that entry's name (empty
+    // for "/", ".", ".." and the like, which name no entry of their own).
+    static FolderHandle OpenContaining(const QByteArray& path, QByteArray& name);
+
+    // The subfolder name, never through a link, and only when it is still the folder
+    // expected (listed before): anything else there gives a closed handle.
+    FolderHandle OpenChild(const QByteArray& name, const EntryId& expected) const;
+    // The subfolder or the link to a folder called name (a chosen folder's own name).
+    FolderHandle OpenNamed(const QByteArray& name) const;
+    // The folder above this one, only when it is still the folder expected.
+    FolderHandle OpenParent(const EntryId& expected) const;
+    // The folder above this one, whichever it is now (to look at, not to work in).
+    FolderHandle Parent() const;
+    // Another handle of this same folder.
+    FolderHandle Reopen() const;
+    // The top folder of the mount this folder is on.
+    FolderHandle MountTop() const;
+
+    bool IsOpen() const { return m_handle >= 0; }
+    void Close();
+
+    EntryId Id() const;
+    // The mount this folder is on (bind mounts are mounts of their own); where the system
+    // cannot tell, its file system.
+    quint64 MountId() const;
+    // Where the folder is now, links resolved; empty when the system cannot tell.
+    QByteArray RealPath() const;
+    // True when the folder holds no entry, or cannot be read.
+    bool IsEmpty() const;
+
+    // What an entry is, without following a link; false when there is none.
+    bool EntryInfo(const QByteArray& name, EntryId& id, bool& isFolder) const;
+    // True when name is a folder or a link to one.
+    bool IsFolder(const QByteArray& name) const;
+    // Removes a file (a link as the link) for good; never a folder.
+    bool DeleteFile(const QByteArray& name) const;
+    // Removes an empty subfolder for good.
+    bool RemoveFolder(const QByteArray& name) const;
+    // Renames an entry within this folder, or into another folder; never replaces what is
+    // there. 0, or the system's error number.
+    int RenameNoReplace(const QByteArray& from, const QByteArray& to) const;
+    int MoveNoReplace(const QByteArray& from, const FolderHandle& target, const QByteArray& to) const;
+
+private:
+    // For the other platform layers.
+    friend int NativeHandle(const FolderHandle& folder);
+    friend FolderHandle AdoptHandle(int fd);
+
+    explicit FolderHandle(qintptr handle)
+        : m_handle(handle)
+    {
+    }
+
+    qintptr m_handle = -1;
+};

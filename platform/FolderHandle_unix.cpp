@@ -1,0 +1,254 @@
+#include "platform/FolderHandle.h"
+#include "platform/FolderHandle_unix.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+EntryId IdOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// An opened folder, kept only when it is the one expected.
+qintptr Checked(int fd, const EntryId& expected)
+{
+    struct stat st;
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && IdOf(st) == expected)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+} // namespace
+
+int NativeHandle(const FolderHandle& folder)
+{
+    return int(folder.m_handle);
+}
+
+FolderHandle AdoptHandle(int fd)
+{
+    return FolderHandle(fd < 0 ? -1 : fd);
+}
+
+FolderHandle::~FolderHandle()
+{
+    Close();
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1))
+{
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+void FolderHandle::Close()
+{
+    if (m_handle >= 0)
+        close(int(m_handle));
+    m_handle = -1;
+}
+
+FolderHandle FolderHandle::Open(const QByteArray& path)
+{
+    if (path.isEmpty() || path.contains('\0'))
+        return FolderHandle();
+    return FolderHandle(open(path.constData(), FolderFlags));
+}
+
+FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& name)
+{
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    name = trimmed.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        name.clear();
+        return FolderHandle();
+    }
+    return Open(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash));
+}
+
+FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected) const
+{
+    if (!IsOpen() || name.contains('\0'))
+        return FolderHandle();
+    return FolderHandle(Checked(openat(int(m_handle), name.constData(), FolderFlags | O_NOFOLLOW), expected));
+}
+
+FolderHandle FolderHandle::OpenNamed(const QByteArray& name) const
+{
+    if (!IsOpen() || name.isEmpty() || name.contains('\0'))
+        return FolderHandle();
+    return FolderHandle(openat(int(m_handle), name.constData(), FolderFlags));
+}
+
+FolderHandle FolderHandle::OpenParent(const EntryId& expected) const
+{
+    if (!IsOpen())
+        return FolderHandle();
+    return FolderHandle(Checked(openat(int(m_handle), "..", FolderFlags | O_NOFOLLOW), expected));
+}
+
+FolderHandle FolderHandle::Parent() const
+{
+    return FolderHandle(IsOpen() ? openat(int(m_handle), "..", FolderFlags) : -1);
+}
+
+FolderHandle FolderHandle::Reopen() const
+{
+    return FolderHandle(IsOpen() ? openat(int(m_handle), ".", FolderFlags) : -1);
+}
+
+FolderHandle FolderHandle::MountTop() const
+{
+    if (!IsOpen())
+        return FolderHandle();
+    const quint64 mount = MountId();
+    FolderHandle top(openat(int(m_handle), ".", FolderFlags));
+    while (top.IsOpen()) {
+        FolderHandle up = top.Parent();
+        if (!up.IsOpen() || up.MountId() != mount || up.Id() == top.Id())
+            break; // another mount above, or the root
+        top = std::move(up);
+    }
+    return top;
+}
+
+EntryId FolderHandle::Id() const
+{
+    struct stat st;
+    if (!IsOpen() || fstat(int(m_handle), &st) != 0)
+        return {};
+    return IdOf(st);
+}
+
+quint64 FolderHandle::MountId() const
+{
+    if (!IsOpen())
+        return 0;
+    struct statx sx;
+    if (statx(int(m_handle), "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id;
+    // An older kernel: a bind mount of the same file system cannot be told apart here.
+    struct stat st;
+    return fstat(int(m_handle), &st) == 0 ? quint64(st.st_dev) : 0;
+}
+
+QByteArray FolderHandle::RealPath() const
+{
+    if (!IsOpen())
+        return QByteArray();
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(qlonglong(m_handle));
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readlink(link.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return QByteArray();
+        if (n < target.size()) {
+            target.truncate(n);
+            break;
+        }
+        target.resize(target.size() * 2); // a path longer than PATH_MAX
+    }
+    // A folder removed meanwhile, or one outside this process's view, has no real path.
+    if (!target.startsWith('/') || target.endsWith(" (deleted)"))
+        return QByteArray();
+    return target;
+}
+
+bool FolderHandle::IsEmpty() const
+{
+    if (!IsOpen())
+        return true;
+    const int fd = openat(int(m_handle), ".", FolderFlags);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return true;
+    }
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        empty = false;
+        break;
+    }
+    closedir(dir);
+    return empty;
+}
+
+bool FolderHandle::EntryInfo(const QByteArray& name, EntryId& id, bool& isFolder) const
+{
+    struct stat st;
+    if (!IsOpen() || name.contains('\0') || fstatat(int(m_handle), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    id = IdOf(st);
+    isFolder = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool FolderHandle::IsFolder(const QByteArray& name) const
+{
+    struct stat st;
+    return IsOpen() && !name.contains('\0') && fstatat(int(m_handle), name.constData(), &st, 0) == 0
+        && S_ISDIR(st.st_mode);
+}
+
+bool FolderHandle::DeleteFile(const QByteArray& name) const
+{
+    return IsOpen() && !name.contains('\0') && unlinkat(int(m_handle), name.constData(), 0) == 0;
+}
+
+bool FolderHandle::RemoveFolder(const QByteArray& name) const
+{
+    return IsOpen() && !name.contains('\0') && unlinkat(int(m_handle), name.constData(), AT_REMOVEDIR) == 0;
+}
+
+int FolderHandle::RenameNoReplace(const QByteArray& from, const QByteArray& to) const
+{
+    return MoveNoReplace(from, *this, to);
+}
+
+int FolderHandle::MoveNoReplace(const QByteArray& from, const FolderHandle& target, const QByteArray& to) const
+{
+    if (!IsOpen() || !target.IsOpen())
+        return EBADF;
+    if (from.contains('\0') || to.contains('\0'))
+        return EINVAL;
+    const int fromFd = int(m_handle);
+    const int toFd = int(target.m_handle);
+    if (renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace flag: look for the name first, then rename.
+    struct stat st;
+    if (fstatat(toFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromFd, from.constData(), toFd, to.constData()) == 0 ? 0 : errno;
+}
