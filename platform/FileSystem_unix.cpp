@@ -11,19 +11,24 @@
 
 namespace FileSystem {
 
-int RenameNoReplace(const char* from, const char* to)
+int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)
 {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without the no-replace flag: look for the name first, then rename.
     struct stat st;
-    if (lstat(to, &st) == 0)
+    if (fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return rename(from, to) == 0 ? 0 : errno;
+    return renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+    return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
 bool DeleteFile(const QString& path)
