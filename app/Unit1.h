@@ -98,6 +98,10 @@ public:
     // Activity log.
     void AddLog(const QString& text);
     void SaveLogFile();
+    // The log file and why the last SaveLogFile could not write it; both empty when it wrote
+    // its lines or had none to write.
+    const QString& LogFileFailurePath() const { return m_logFileFailurePath; }
+    const QString& LogFileFailureReason() const { return m_logFileFailureReason; }
     // The event pump of a run: the memo catches up with the log and pending events are
     // handled, at most once per short period however often it is called.
     void ProcessMessages();
@@ -146,6 +150,8 @@ private:
     QElapsedTimer m_pumpClock;
     qint64 m_stampSecond = -1;
     QString m_stamp;
+    QString m_logFileFailurePath;
+    QString m_logFileFailureReason;
 
     std::unique_ptr<Trash> m_trash; // made at the first removal to the trash
 };

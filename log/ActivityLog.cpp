@@ -1,15 +1,12 @@
 #include "app/Unit1.h"
 
 #include "app/Application.h"
-#include "app/TextLines.h"
+#include "platform/LogFile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -22,44 +19,6 @@ namespace {
 
 // How often a run lets the window repaint and take input.
 constexpr qint64 PumpPeriodMs = 30;
-
-void AppendLines(QByteArray& bytes, const QStringList& lines)
-{
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-}
-
-// The existing log's lines followed by the new ones, written as a whole to a temporary
-// file that then replaces the log, so no failure leaves a cut-off log behind.
-bool WriteLogFile(const QString& path, const QStringList& lines)
-{
-    QByteArray bytes("\xEF\xBB\xBF");
-    if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray content = existing.readAll();
-        if (existing.error() != QFileDevice::NoError)
-            return false;
-        bool ok = false;
-        const QStringList earlier = DecodeUtf8Lines(content, &ok);
-        if (!ok)
-            return false; // not UTF-8: never overwrite what we cannot read back
-        AppendLines(bytes, earlier);
-    }
-    AppendLines(bytes, lines);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace
 
@@ -124,14 +83,23 @@ void TForm1::ProcessMessages()
 
 void TForm1::SaveLogFile()
 {
+    m_logFileFailurePath.clear();
+    m_logFileFailureReason.clear();
     if (!CheckBoxEnableLog || !CheckBoxEnableLog->isChecked())
         return;
     if (!LogLines || LogLines->isEmpty())
         return;
+    const QString path = ProgramFolder() + QStringLiteral("mrgt_log.txt");
+    QString reason;
     try {
-        if (WriteLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"), *LogLines))
+        if (AppendLogLines(path, *LogLines, &reason)) {
             LogLines->clear();
+            return;
+        }
     } catch (...) {
-        // A log that cannot be written keeps its lines for the next save; nothing is shown.
+        reason = CurrentExceptionMessage();
     }
+    // The lines stay for the next save; the window tells the user that this one failed.
+    m_logFileFailurePath = path;
+    m_logFileFailureReason = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
