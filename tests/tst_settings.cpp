@@ -388,8 +388,13 @@ void TestSettings::frozenFolderWritableFile()
     const QString file = folder.file("settings.ini");
     QVERIFY(WriteFile(file, "; mine\n[Settings]\nWidth=640\n"));
     Immutable frozen(folder.path());
-    if (!frozen.isSet())
-        QSKIP("this file system does not make folders immutable");
+    if (!frozen.isSet()) {
+        if (RunningAsRoot())
+            QSKIP("this file system does not make folders immutable");
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &before), 0);
     DialogRecorder recorder;
     {
         TForm1 form;
@@ -397,7 +402,11 @@ void TestSettings::frozenFolderWritableFile()
         form.EditWidth->setText(QStringLiteral("800"));
         QVERIFY(Close(form));
     }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(recorder.boxes.isEmpty());
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file
     QCOMPARE(ReadFile(file), QByteArray("; mine\n[Settings]\nWidth=800\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\n"
                                         "Height=300\nUseRecycleBin=1\nEnableLog=1\n"));
 }
