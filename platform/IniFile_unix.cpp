@@ -211,13 +211,6 @@ bool HasLineBreak(const QString& text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-} // namespace
-
-struct IniFile::Document : Contents {
-};
-
-namespace {
-
 const QString TooBig = QStringLiteral("larger than 1 MiB, not a settings file");
 
 // A FIFO, a device, a folder, an unreadable or too big file: nothing is read, and
@@ -237,6 +230,9 @@ bool Read(const QString& path, QByteArray& bytes, QString& reason)
 }
 
 } // namespace
+
+struct IniFile::Document : Contents {
+};
 
 IniFile::IniFile(QString path)
     : m_path(std::move(path))
