@@ -70,7 +70,9 @@ void TForm1::ProcessMessages()
 
 void TForm1::SaveLogFile()
 {
-    if (!CheckBoxEnableLog->isChecked() || !Log)
+    if (!Log)
         return;
-    Log->SaveLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
+    Log->ClearFailure();
+    if (CheckBoxEnableLog->isChecked())
+        Log->SaveLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
 }

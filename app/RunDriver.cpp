@@ -75,7 +75,12 @@ void TForm1::CompanionRenameFailed(const QString& paths)
 void TForm1::ShowCompletion()
 {
     FlushLog();
-    Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+    QString text = LoadStr(sDoneText);
+    // A record that could not be written is never lost without a word: the lines wait for
+    // the next save, and the box says so.
+    if (!LogFileFailurePath().isEmpty())
+        text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
+    Dialogs::MessageBox(text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
 }
 
 // Idle again, the bar back at its start.

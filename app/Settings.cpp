@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace {
 
 const QString Section = QStringLiteral("Settings");
@@ -28,19 +30,20 @@ bool ReadBool(const IniFile& ini, const QString& key, bool defaultValue)
     return StrToIntDef(text, defaultValue ? 1 : 0) != 0;
 }
 
-void WriteString(IniFile& ini, const QString& key, const QString& value)
+// The standard error box adds the final ".": "<path> に書き込めません: Permission denied."
+[[noreturn]] void CannotWrite(const IniFile& ini, const QString& reason)
 {
-    if (!ini.WriteString(Section, key, value))
-        throw Exception(LoadStr(sCannotWrite).replace(QLatin1String("%s"), ini.FileName()));
+    throw Exception(LoadStr(sCannotWrite).replace(QLatin1String("%s"), ini.FileName()) + QStringLiteral(": ") + reason);
 }
 
-void WriteBool(IniFile& ini, const QString& key, bool value)
+QString Flag(bool value)
 {
-    WriteString(ini, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 } // namespace
 
+// The file is read once; every key then comes from memory.
 void TForm1::LoadSettings()
 {
     const IniFile ini(SettingsPath());
@@ -52,15 +55,30 @@ void TForm1::LoadSettings()
     CheckBoxEnableLog->setChecked(ReadBool(ini, QStringLiteral("EnableLog"), true));
 }
 
-// Each key is written by its own call; the first failure ends the save, so the keys
-// before it stay written and the ones after it are not.
+// The keys are set in this order and the file is written once. A key that cannot be stored
+// ends the list: the keys before it are written, the ones after it are not.
 void TForm1::SaveSettings()
 {
     IniFile ini(SettingsPath());
-    WriteString(ini, QStringLiteral("ExcludeExtensions"), Trim(EditExtensions->text()));
-    WriteBool(ini, QStringLiteral("DeleteSmallImage"), CheckBoxDeleteSmallImage->isChecked());
-    WriteString(ini, QStringLiteral("Width"), EditWidth->text());
-    WriteString(ini, QStringLiteral("Height"), EditHeight->text());
-    WriteBool(ini, QStringLiteral("UseRecycleBin"), CheckBoxUseRecycleBin->isChecked());
-    WriteBool(ini, QStringLiteral("EnableLog"), CheckBoxEnableLog->isChecked());
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("ExcludeExtensions"), Trim(EditExtensions->text())},
+        {QStringLiteral("DeleteSmallImage"), Flag(CheckBoxDeleteSmallImage->isChecked())},
+        {QStringLiteral("Width"), EditWidth->text()},
+        {QStringLiteral("Height"), EditHeight->text()},
+        {QStringLiteral("UseRecycleBin"), Flag(CheckBoxUseRecycleBin->isChecked())},
+        {QStringLiteral("EnableLog"), Flag(CheckBoxEnableLog->isChecked())},
+    };
+    int stored = 0;
+    QString failure;
+    for (const auto& [key, value] : values) {
+        if (!ini.WriteString(Section, key, value)) {
+            failure = ini.ErrorString();
+            break;
+        }
+        ++stored;
+    }
+    if (stored > 0 && !ini.Save())
+        CannotWrite(ini, ini.ErrorString());
+    if (!failure.isEmpty())
+        CannotWrite(ini, failure);
 }

@@ -79,6 +79,10 @@ public:
     // Activity log.
     void AddLog(const QString& text) override;
     void SaveLogFile();
+    // The log file and why the last SaveLogFile could not write it; both empty when it wrote
+    // its lines or had none to write.
+    QString LogFileFailurePath() const { return Log ? Log->FailedPath() : QString(); }
+    QString LogFileFailureReason() const { return Log ? Log->FailureReason() : QString(); }
     // The event pump of a run: the memo catches up with the log and pending events are
     // handled, at most once per short period however often it is called.
     void ProcessMessages();

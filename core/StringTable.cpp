@@ -22,6 +22,7 @@ const std::map<int, const char*>& Table()
         {sKeepListLabel, "削除せずに残す拡張子: "},
         {sSmallImageNotice, "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。"},
         {sCannotWrite, "%s に書き込めません"},
+        {sLogWriteFailed, "ログファイルに記録できませんでした: "},
 
         {sWindowCaption, "Marrowgate  ver 2.2.0"},
         {sConditionsTitle, "(1) 条件設定"},

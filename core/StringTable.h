@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-// Numbers of the program's texts. 1002-1015 are message texts; 2001 onwards are the
+// Numbers of the program's texts. 1002-1016 are message texts; 2001 onwards are the
 // texts of the main window's form. The built-in (Japanese) texts live in StringTable.cpp;
 // a language module (MRGT.ENU) replaces them by the same numbers.
 enum StringId : int {
@@ -21,6 +21,7 @@ enum StringId : int {
     sKeepListLabel = 1013,
     sSmallImageNotice = 1014,
     sCannotWrite = 1015,
+    sLogWriteFailed = 1016,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -1,55 +1,11 @@
 #include "log/ActivityLog.h"
 
-#include "core/TextLines.h"
+#include "core/Exception.h"
+#include "platform/LogFile.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
-
-namespace {
-
-void AppendLines(QByteArray& bytes, const QStringList& lines)
-{
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-}
-
-// The existing log's lines followed by the new ones, written as a whole to a temporary
-// file that then replaces the log, so no failure leaves a cut-off log behind.
-bool WriteLogFile(const QString& path, const QStringList& lines)
-{
-    QByteArray bytes("\xEF\xBB\xBF");
-    if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray content = existing.readAll();
-        if (existing.error() != QFileDevice::NoError)
-            return false;
-        bool ok = false;
-        const QStringList earlier = DecodeUtf8Lines(content, &ok);
-        if (!ok)
-            return false; // not UTF-8: never overwrite what we cannot read back
-        AppendLines(bytes, earlier);
-    }
-    AppendLines(bytes, lines);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-} // namespace
 
 bool ActivityLog::Add(const QString& text)
 {
@@ -72,16 +28,28 @@ QStringList ActivityLog::TakeWaiting()
     return std::exchange(m_waiting, {});
 }
 
+void ActivityLog::ClearFailure()
+{
+    m_failedPath.clear();
+    m_failureReason.clear();
+}
+
 bool ActivityLog::SaveLogFile(const QString& path)
 {
+    ClearFailure();
     if (m_logLines.isEmpty())
         return true;
+    QString reason;
     try {
-        if (!WriteLogFile(path, m_logLines))
-            return false;
-        m_logLines.clear();
-        return true;
+        if (AppendLogLines(path, m_logLines, &reason)) {
+            m_logLines.clear();
+            return true;
+        }
     } catch (...) {
-        return false; // the lines stay for the next save
+        reason = CurrentExceptionMessage();
     }
+    // The lines stay for the next save; the window tells the user that this one failed.
+    m_failedPath = path;
+    m_failureReason = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+    return false;
 }

@@ -1,5 +1,9 @@
 #include "platform/FileSystem.h"
+#include "platform/FileSystem_unix.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace FileSystem {
@@ -8,6 +12,21 @@ bool DirectoryExists(const QByteArray& path)
 {
     struct stat st;
     return !path.contains('\0') && stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace flag: look for the name first, then rename.
+    struct stat st;
+    if (fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
 }
 
 } // namespace FileSystem

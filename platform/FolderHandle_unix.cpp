@@ -1,6 +1,8 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderHandle_unix.h"
 
+#include "platform/FileSystem_unix.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -238,17 +240,5 @@ int FolderHandle::MoveNoReplace(const QByteArray& from, const FolderHandle& targ
         return EBADF;
     if (from.contains('\0') || to.contains('\0'))
         return EINVAL;
-    const int fromFd = int(m_handle);
-    const int toFd = int(target.m_handle);
-    if (renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the no-replace flag: look for the name first, then rename.
-    struct stat st;
-    if (fstatat(toFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return renameat(fromFd, from.constData(), toFd, to.constData()) == 0 ? 0 : errno;
+    return FileSystem::RenameNoReplaceAt(int(m_handle), from.constData(), int(target.m_handle), to.constData());
 }

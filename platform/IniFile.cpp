@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QList>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Line {
 
 // The file as lines. A write encodes only the lines it changes or adds; all others are
 // written back as the bytes they were read from.
-struct Document {
+struct Contents {
     bool utf16 = false;
     QByteArray head; // byte-order mark
     QList<Line> lines;
@@ -91,9 +91,9 @@ struct Document {
     }
 };
 
-Document Parse(const QByteArray& bytes)
+Contents Parse(const QByteArray& bytes)
 {
-    Document doc;
+    Contents doc;
     doc.utf16 = bytes.startsWith(Utf16LeBom);
     if (doc.utf16)
         doc.head = Utf16LeBom;
@@ -129,19 +129,6 @@ Document Parse(const QByteArray& bytes)
         }
     }
     return doc;
-}
-
-// False when the file exists but cannot be read: writing it anew would lose its lines.
-bool Load(const QString& path, Document& doc)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return !file.exists();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    doc = Parse(bytes);
-    return true;
 }
 
 enum class Kind { Other, Section, Key };
@@ -180,7 +167,7 @@ struct Place {
     qsizetype valueStart = 0;
 };
 
-Place Locate(const Document& doc, const QString& section, const QString& key)
+Place Locate(const Contents& doc, const QString& section, const QString& key)
 {
     Place place;
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
@@ -222,34 +209,58 @@ bool HasLineBreak(const QString& text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-bool Save(const QString& path, const QByteArray& bytes)
+const QString TooBig = QStringLiteral("larger than 1 MiB, not a settings file");
+
+// A FIFO, a device, a folder, an unreadable or too big file: nothing is read, and
+// nothing may be written over it.
+bool Read(const QString& path, QByteArray& bytes, QString& reason)
 {
-    QSaveFile file(path); // a temporary file beside it, renamed over it on commit
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    RegularFile file;
+    if (!file.Open(path, RegularFile::Links::Follow, RegularFile::Mode::Read, reason))
+        return false;
+    if (!file.Exists())
+        return true;
+    if (file.Size() > IniFile::MaxFileSize) {
+        reason = TooBig;
+        return false;
+    }
+    return file.ReadAll(bytes, reason);
 }
 
 } // namespace
 
+struct IniFile::Document : Contents {
+};
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+    , m_doc(std::make_unique<Document>())
+{
+    QByteArray bytes;
+    if (Read(m_path, bytes, m_unreadable))
+        static_cast<Contents&>(*m_doc) = Parse(bytes);
+    m_error = m_unreadable;
+}
+
+IniFile::~IniFile() = default;
+
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    Document doc;
-    if (!Load(m_path, doc))
-        return CutToBuffer(defaultValue);
-    const Place place = Locate(doc, section, key);
+    const Place place = Locate(*m_doc, section, key);
     if (place.key < 0)
         return CutToBuffer(defaultValue);
-    const QString& text = doc.lines[place.key].text;
+    const QString& text = m_doc->lines[place.key].text;
     return CutToBuffer(Unquoted(TrimBlanks(QStringView(text).mid(place.valueStart))));
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+        m_error = HasLineBreak(value) ? QStringLiteral("line break in the value of %1").arg(key)
+                                      : QStringLiteral("line break in a name");
         return false;
-    Document doc;
-    if (!Load(m_path, doc))
-        return false;
-
+    }
+    Document& doc = *m_doc;
     const Place place = Locate(doc, section, key);
     if (place.key >= 0) {
         // Only the value changes: the key keeps its spelling and the blanks around "=".
@@ -266,5 +277,24 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
         doc.Insert(doc.lines.size(), u'[' + section + u']');
         doc.Insert(doc.lines.size(), key + u'=' + value);
     }
-    return Save(m_path, doc.Bytes());
+    return true;
+}
+
+bool IniFile::Save()
+{
+    if (!m_unreadable.isEmpty()) {
+        m_error = m_unreadable; // what it holds would be lost
+        return false;
+    }
+    RegularFile file;
+    const QByteArray bytes = m_doc->Bytes();
+    if (!file.Open(m_path, RegularFile::Links::Follow, RegularFile::Mode::ReadWrite, m_error))
+        return false;
+    if (!file.Exists())
+        return file.Create(bytes, m_error);
+    if (file.Size() > MaxFileSize) { // it has grown since it was read
+        m_error = TooBig;
+        return false;
+    }
+    return file.Replace(bytes, m_error);
 }

@@ -61,6 +61,10 @@ Please wait a little longer.</translation>
         <source>1015</source>
         <translation>Cannot write to %s</translation>
     </message>
+    <message id="1016">
+        <source>1016</source>
+        <translation>Could not write the log file: </translation>
+    </message>
     <message id="2001">
         <source>2001</source>
         <translation>Marrowgate  ver 2.2.0</translation>

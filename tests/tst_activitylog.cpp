@@ -11,6 +11,9 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 class TestActivityLog : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void invalidFileIsLeftUntouched();
     void unwritableLogKeepsLines_data();
     void unwritableLogKeepsLines();
+    void folderTheUserCannotWrite();
     void optionOffWritesNothing();
     void nothingToSave();
 };
@@ -277,9 +281,12 @@ void TestActivityLog::existingFileIsReadBack_data()
     QTest::addColumn<QByteArray>("kept"); // what the earlier lines become
 
     QTest::newRow("without byte-order mark") << QByteArray("old 1\r\nold 2\r\n") << QByteArray("old 1\r\nold 2\r\n");
-    QTest::newRow("LF and CR breaks") << QByteArray("\xEF\xBB\xBFold 1\nold 2\rold 3\r\n")
-                                      << QByteArray("old 1\r\nold 2\r\nold 3\r\n");
+    QTest::newRow("LF and CR breaks") << QByteArray("old 1\nold 2\rold 3\r\n") << QByteArray("old 1\r\nold 2\r\nold 3\r\n");
+    // A log with its mark is only appended to: its older bytes stay as they are.
+    QTest::newRow("LF and CR breaks after the mark") << QByteArray("\xEF\xBB\xBFold 1\nold 2\rold 3\r\n")
+                                                     << QByteArray("old 1\nold 2\rold 3\r\n");
     QTest::newRow("no break at the end") << QByteArray("old") << QByteArray("old\r\n");
+    QTest::newRow("no break at the end after the mark") << QByteArray("\xEF\xBB\xBFold") << QByteArray("old\r\n");
     QTest::newRow("Japanese") << QByteArray("\xE5\x89\x8A\xE9\x99\xA4\n") << QByteArray("\xE5\x89\x8A\xE9\x99\xA4\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray();
@@ -333,39 +340,69 @@ void TestActivityLog::invalidFileIsLeftUntouched()
 void TestActivityLog::unwritableLogKeepsLines_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("a folder named like the log") << "folder";
-    QTest::newRow("an immutable log file") << "immutable";
-    QTest::newRow("program folder gone") << "no folder";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder named like the log") << "folder" << "not a regular file";
+    QTest::newRow("an immutable log file") << "immutable" << SystemErrorText(EPERM);
+    QTest::newRow("program folder gone") << "no folder" << SystemErrorText(ENOENT);
+    QTest::newRow("a FIFO named like the log") << "fifo" << "not a regular file";
+    QTest::newRow("a link to /dev/zero") << "zero" << "symbolic link";
+    QTest::newRow("a dangling link") << "dangling" << "symbolic link";
+    QTest::newRow("a link to an outside file") << "outside" << "symbolic link";
 }
 
+// The run goes on without a box; the lines stay for the next save, the window learns which
+// file could not be written and why, and nothing outside the program's folder changes.
 void TestActivityLog::unwritableLogKeepsLines()
 {
     QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
     WindowFixture f;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+    const QByteArray outsideBytes = Bom + "2020-01-01 00:00:00 not the log\r\n";
+    QVERIFY(WriteFile(outside, outsideBytes));
     QString logFolder = f.program.path();
     const QByteArray earlier = Bom + "2020-01-01 00:00:00 earlier\r\n";
+    const QString log = f.program.file(QStringLiteral("mrgt_log.txt"));
     if (obstacle == QLatin1String("no folder")) {
         logFolder = f.program.file(QStringLiteral("gone"));
         SetExeName(logFolder + QStringLiteral("/MRGT"));
     } else if (obstacle == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(f.program.file(QStringLiteral("mrgt_log.txt"))));
+        QVERIFY(QDir().mkpath(log));
+    } else if (obstacle == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(log).constData(), 0644), 0);
+    } else if (obstacle == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log));
+    } else if (obstacle == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("made-by-the-log.txt")), log));
+    } else if (obstacle == QLatin1String("outside")) {
+        QVERIFY(QFile::link(outside, log));
     } else {
-        QVERIFY(WriteFile(f.program.file(QStringLiteral("mrgt_log.txt")), earlier));
+        QVERIFY(WriteFile(log, earlier));
     }
     const QString path = logFolder + QStringLiteral("/mrgt_log.txt");
     Immutable immutable;
     if (obstacle == QLatin1String("immutable") && !immutable.Set(path))
         QSKIP("this file system does not make files immutable");
+    const QString placeBefore = DescribePlace(path);
 
     TForm1& form = f.create();
-    form.AddLog(QStringLiteral("run 1"));
-    form.SaveLogFile();
-    form.AddLog(QStringLiteral("run 2"));
-    form.SaveLogFile(); // the run goes on; nothing is shown
+    {
+        Watchdog watchdog(QStringLiteral("saving the log: ") + QTest::currentDataTag());
+        form.AddLog(QStringLiteral("run 1"));
+        form.SaveLogFile();
+        QCOMPARE(form.LogFileFailurePath(), path);
+        QCOMPARE(form.LogFileFailureReason(), reason);
+        form.AddLog(QStringLiteral("run 2"));
+        form.SaveLogFile(); // the run goes on; nothing is shown
+    }
     QCOMPARE(Texts(form.Log->LogLines()), (QStringList{"run 1", "run 2"}));
+    QCOMPARE(form.LogFileFailurePath(), path);
+    QCOMPARE(form.LogFileFailureReason(), reason);
     QVERIFY(f.dialogs.boxes.isEmpty());
-    if (obstacle == QLatin1String("immutable"))
-        QCOMPARE(ReadFile(path), earlier);
+    QCOMPARE(DescribePlace(path), placeBefore);
+    QCOMPARE(ReadFile(outside), outsideBytes);
+    QCOMPARE(Entries(elsewhere.path()), QStringList{"outside.txt"});
     QCOMPARE(LeftoverTemporaries(logFolder), QStringList());
 
     // The obstacle goes: the next save writes the lines of both runs.
@@ -375,13 +412,41 @@ void TestActivityLog::unwritableLogKeepsLines()
         expected.prepend(QStringLiteral("earlier"));
     } else if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir(path).removeRecursively());
-    } else {
+    } else if (obstacle == QLatin1String("no folder")) {
         QVERIFY(QDir().mkpath(logFolder));
+    } else {
+        QVERIFY(QFile::remove(path));
     }
     form.AddLog(QStringLiteral("run 3"));
     form.SaveLogFile();
     QCOMPARE(LoggedTexts(ReadFile(path)), expected);
     QVERIFY(form.Log->LogLines().isEmpty());
+    QVERIFY(form.LogFileFailurePath().isEmpty());
+    QVERIFY(form.LogFileFailureReason().isEmpty());
+}
+
+// The folder takes no new file, the log itself is writable (`echo >> mrgt_log.txt` works):
+// the lines are appended all the same.
+void TestActivityLog::folderTheUserCannotWrite()
+{
+    WindowFixture f;
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
+    const QByteArray earlier = Bom + "2020-01-01 00:00:00 earlier\r\n";
+    QVERIFY(WriteFile(path, earlier));
+    Immutable frozen(f.program.path());
+    if (!frozen.isSet()) {
+        if (RunningAsRoot())
+            QSKIP("this file system does not make folders immutable");
+        QVERIFY(QFile::setPermissions(f.program.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    TForm1& form = f.create();
+    form.AddLog(QStringLiteral("run 1"));
+    const QStringList stamped = form.Log->LogLines();
+    form.SaveLogFile();
+    QFile::setPermissions(f.program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(form.Log->LogLines().isEmpty());
+    QVERIFY(form.LogFileFailurePath().isEmpty());
+    QCOMPARE(ReadFile(path), earlier + LogBytes(stamped).mid(Bom.size()));
 }
 
 void TestActivityLog::optionOffWritesNothing()

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <cerrno>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +35,22 @@ private Q_SLOTS:
 
     void writeReplacesTheFileWhole();
     void writeKeepsModeAndLink();
-    void unwritableFolderLeavesFileUnchanged();
+    void unwritableFolderAndFileLeaveFileUnchanged();
     void pathThroughARegularFile();
     void folderInPlaceOfTheFile();
 
+    void readOnceSavedOnce();
+    void places_data();
+    void places();
+    void folderTheUserCannotWrite();
+    void otherOwner_data();
+    void otherOwner();
+    void failedSaveLeavesTheFileAsItWas_data();
+    void failedSaveLeavesTheFileAsItWas();
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_outside; // stands for any file outside the program's folder
     QString m_path;
 };
 
@@ -46,12 +58,48 @@ namespace {
 
 const QString S = QStringLiteral("Settings");
 
+QByteArray Path(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat Stat(const QString& path)
+{
+    struct stat st {};
+    if (lstat(Path(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+// Loads the file and saves Width=800 in a child process (bounded in time and memory), as
+// nobody when asked: "<Width as read>; saved" or "<Width as read>; failed: <reason>".
+ChildResult LoadAndSave(const QString& path, bool asNobody = false, qint64 sizeLimit = -1)
+{
+    return RunInChild(
+        [&] {
+            if (sizeLimit >= 0) {
+                const struct rlimit limit = {rlim_t(sizeLimit), rlim_t(sizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            IniFile ini(path);
+            QString outcome = ini.ReadString(S, QStringLiteral("Width"), QStringLiteral("300")) + QStringLiteral("; ");
+            ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("800"));
+            outcome += ini.Save() ? QStringLiteral("saved") : QStringLiteral("failed: ") + ini.ErrorString();
+            return outcome.toUtf8();
+        },
+        asNobody);
+}
+
 } // namespace
 
 void TestIniFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_outside = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_outside->isValid());
+    // Other users (nobody, in the rows that run as nobody) may pass through both folders.
+    QVERIFY(chmod(Path(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(chmod(Path(m_outside->path()).constData(), 0755) == 0);
     m_path = m_dir->filePath(QStringLiteral("settings.ini"));
 }
 
@@ -195,8 +243,11 @@ void TestIniFile::write()
     QVERIFY(WriteFile(m_path, before));
     IniFile ini(m_path);
     QVERIFY(ini.WriteString(section, key, QStringLiteral("640")));
-    QCOMPARE(ReadFile(m_path), after);
     QCOMPARE(ini.ReadString(section, key, QString()), QStringLiteral("640"));
+    QCOMPARE(ReadFile(m_path), before); // changed in memory only, until the save
+    QVERIFY2(ini.Save(), qPrintable(ini.ErrorString()));
+    QCOMPARE(ReadFile(m_path), after);
+    QCOMPARE(IniFile(m_path).ReadString(section, key, QString()), QStringLiteral("640"));
 }
 
 void TestIniFile::writeCreatesFile()
@@ -206,6 +257,8 @@ void TestIniFile::writeCreatesFile()
     QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("300")));
     QVERIFY(ini.WriteString(QStringLiteral("Other"), QStringLiteral("A"), QStringLiteral("1")));
     QVERIFY(ini.WriteString(S, QStringLiteral("Height"), QStringLiteral("")));
+    QVERIFY(!QFileInfo::exists(m_path));
+    QVERIFY(ini.Save());
     // UTF-8 without byte-order mark, LF line ends, keys in the order they were written.
     QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nExcludeExtensions=jpg,写真\nWidth=300\nHeight=\n\n[Other]\nA=1\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -220,14 +273,17 @@ void TestIniFile::utf16FileStaysUtf16()
     QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
     QVERIFY(ini.WriteString(S, QStringLiteral("ExcludeExtensions"), QStringLiteral("jpg,写真")));
     QVERIFY(ini.WriteString(QStringLiteral("New"), QStringLiteral("B"), QStringLiteral("\U0001F600")));
+    QVERIFY(ini.Save());
     QCOMPARE(ReadFile(m_path),
              Utf16LeFile(QStringLiteral("[Other]\r\nA=あ\r\n\r\n[Settings]\r\nWidth=640\r\nExcludeExtensions=jpg,写真\r\n"
                                     "\r\n[New]\r\nB=\U0001F600\r\n")));
-    QCOMPARE(ini.ReadString(S, QStringLiteral("ExcludeExtensions"), QString()), QStringLiteral("jpg,写真"));
+    QCOMPARE(IniFile(m_path).ReadString(S, QStringLiteral("ExcludeExtensions"), QString()), QStringLiteral("jpg,写真"));
 
     // A file that holds only the byte-order mark is UTF-16 too.
     QVERIFY(WriteFile(m_path, QByteArray("\xFF\xFE", 2)));
-    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("1")));
+    IniFile markOnly(m_path);
+    QVERIFY(markOnly.WriteString(S, QStringLiteral("Width"), QStringLiteral("1")));
+    QVERIFY(markOnly.Save());
     QCOMPARE(ReadFile(m_path), Utf16LeFile(QStringLiteral("[Settings]\nWidth=1\n")));
 }
 
@@ -249,7 +305,10 @@ void TestIniFile::lineBreaksAreRefused()
     QFETCH(QString, value);
     const QByteArray before("[Settings]\nWidth=300\n");
     QVERIFY(WriteFile(m_path, before));
-    QVERIFY(!IniFile(m_path).WriteString(section, key, value));
+    IniFile ini(m_path);
+    QVERIFY(!ini.WriteString(section, key, value));
+    QVERIFY(ini.ErrorString().contains(QLatin1String("line break")));
+    QVERIFY(ini.Save()); // what was refused never reaches the file
     QCOMPARE(ReadFile(m_path), before);
 }
 
@@ -261,7 +320,9 @@ void TestIniFile::writeReplacesTheFileWhole()
     QVERIFY(WriteFile(m_path, before));
     const QString second = m_dir->filePath(QStringLiteral("second-name"));
     QCOMPARE(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(second).constData()), 0);
-    QVERIFY(IniFile(m_path).WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    IniFile ini(m_path);
+    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(ini.Save());
     QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nWidth=640\n"));
     QCOMPARE(ReadFile(second), before);
 }
@@ -273,7 +334,10 @@ void TestIniFile::writeKeepsModeAndLink()
     QVERIFY(WriteFile(target, "[Settings]\nWidth=300\n"));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::link(target, m_path));
-    QVERIFY(IniFile(m_path).WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    IniFile ini(m_path);
+    QCOMPARE(ini.ReadString(S, QStringLiteral("Width"), QString()), QStringLiteral("300")); // read through the link
+    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(ini.Save());
     QVERIFY(QFileInfo(m_path).isSymLink());
     QCOMPARE(ReadFile(target), QByteArray("[Settings]\nWidth=640\n"));
     struct stat info;
@@ -281,20 +345,21 @@ void TestIniFile::writeKeepsModeAndLink()
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
 }
 
-void TestIniFile::unwritableFolderLeavesFileUnchanged()
+void TestIniFile::unwritableFolderAndFileLeaveFileUnchanged()
 {
     const QByteArray before("[Settings]\nWidth=300\n");
     QVERIFY(WriteFile(m_path, before));
+    Immutable frozenFile(m_path);
     Immutable frozen(m_dir->path());
-    if (!frozen.isSet())
-        QSKIP("this file system does not make folders immutable");
+    if (!frozen.isSet() || !frozenFile.isSet())
+        QSKIP("this file system does not make files and folders immutable");
     IniFile ini(m_path);
-    QVERIFY(!ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
-    QVERIFY(!ini.WriteString(S, QStringLiteral("Height"), QStringLiteral("640")));
+    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(!ini.Save());
+    QCOMPARE(ini.ErrorString(), SystemErrorText(EPERM));
     QCOMPARE(ReadFile(m_path), before);
-    QCOMPARE(ini.ReadString(S, QStringLiteral("Width"), QString()), QStringLiteral("300"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"settings.ini"});
+    QCOMPARE(IniFile(m_path).ReadString(S, QStringLiteral("Width"), QString()), QStringLiteral("300"));
+    QCOMPARE(Entries(m_dir->path()), QStringList{"settings.ini"});
 }
 
 void TestIniFile::pathThroughARegularFile()
@@ -302,8 +367,10 @@ void TestIniFile::pathThroughARegularFile()
     // A regular file where the folder should be: nothing can be created, root or not.
     QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("file")), "x"));
     IniFile ini(m_dir->filePath(QStringLiteral("file/settings.ini")));
-    QVERIFY(!ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
     QCOMPARE(ini.ReadString(S, QStringLiteral("Width"), QStringLiteral("300")), QStringLiteral("300"));
+    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(!ini.Save());
+    QCOMPARE(ini.ErrorString(), SystemErrorText(ENOTDIR));
     QCOMPARE(ReadFile(m_dir->filePath(QStringLiteral("file"))), QByteArray("x"));
 }
 
@@ -312,8 +379,241 @@ void TestIniFile::folderInPlaceOfTheFile()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("settings.ini/inside")));
     IniFile ini(m_path);
     QCOMPARE(ini.ReadString(S, QStringLiteral("Width"), QStringLiteral("300")), QStringLiteral("300"));
-    QVERIFY(!ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(ini.WriteString(S, QStringLiteral("Width"), QStringLiteral("640")));
+    QVERIFY(!ini.Save());
+    QCOMPARE(ini.ErrorString(), QStringLiteral("not a regular file"));
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("settings.ini/inside"))).isDir());
+}
+
+void TestIniFile::readOnceSavedOnce()
+{
+    QVERIFY(WriteFile(m_path, "[Settings]\nWidth=300\nHeight=200\n"));
+    IniFile ini(m_path);
+    // What the object read stays what it reads, whatever happens to the file meanwhile.
+    QVERIFY(WriteFile(m_path, "[Settings]\nWidth=1\n"));
+    QCOMPARE(ini.ReadString(S, QStringLiteral("Width"), QString()), QStringLiteral("300"));
+    QCOMPARE(ini.ReadString(S, QStringLiteral("Height"), QString()), QStringLiteral("200"));
+    QVERIFY(QFile::remove(m_path));
+    QCOMPARE(ini.ReadString(S, QStringLiteral("Height"), QString()), QStringLiteral("200"));
+
+    // Six changes, no write until the one save.
+    QVERIFY(WriteFile(m_path, "[Settings]\nWidth=300\n"));
+    IniFile changes(m_path);
+    const struct stat before = Stat(m_path);
+    for (const char* key : {"ExcludeExtensions", "DeleteSmallImage", "Width", "Height", "UseRecycleBin", "EnableLog"})
+        QVERIFY(changes.WriteString(S, QLatin1String(key), QStringLiteral("7")));
+    QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nWidth=300\n"));
+    QCOMPARE(Stat(m_path).st_ino, before.st_ino);
+    QVERIFY(changes.Save());
+    QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nWidth=7\nExcludeExtensions=7\nDeleteSmallImage=7\nHeight=7\n"
+                                          "UseRecycleBin=7\nEnableLog=7\n"));
+}
+
+void TestIniFile::places_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("outcome"); // Width as read; what the save gave
+
+    QTest::newRow("regular file") << "regular" << "640; saved";
+    QTest::newRow("FIFO") << "fifo" << "300; failed: not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero" << "300; failed: not a regular file";
+    QTest::newRow("folder") << "folder" << "300; failed: not a regular file";
+    QTest::newRow("socket") << "socket" << "300; failed: not a regular file";
+    // Never made at a link's target: who set the link may not mean that place.
+    QTest::newRow("dangling link") << "dangling" << "300; failed: symbolic link to a missing file";
+    // A link to settings kept elsewhere (a dotfile manager) is followed, for reading and writing.
+    QTest::newRow("link to an outside file") << "outside" << "640; saved";
+    QTest::newRow("link to a link to an outside file") << "link to link" << "640; saved";
+    QTest::newRow("read-only file") << "read-only" << "640; failed: read-only file";
+    QTest::newRow("immutable file") << "immutable" << "640; failed: " + SystemErrorText(EPERM);
+    QTest::newRow("exactly 1 MiB") << "1 MiB" << "640; saved";
+    QTest::newRow("1 MiB and one byte") << "1 MiB + 1" << "300; failed: larger than 1 MiB, not a settings file";
+    QTest::newRow("100 MB") << "100 MB" << "300; failed: larger than 1 MiB, not a settings file";
+}
+
+// What stands at settings.ini's place: nothing hangs, nothing is read without end, nothing
+// but the settings file (or the file a link to it names) changes.
+void TestIniFile::places()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, outcome);
+
+    const QByteArray settings("[Settings]\nWidth=640\n");
+    const QString outside = m_outside->filePath(QStringLiteral("outside.ini"));
+    QVERIFY(WriteFile(outside, settings));
+    Immutable immutable;
+    auto padded = [&](qint64 size) { // a settings file of the given size, Width first
+        QByteArray bytes = settings;
+        const QByteArray line("; padding padding padding padding padding padding padding padding\n");
+        bytes.reserve(size);
+        while (bytes.size() + line.size() <= size)
+            bytes += line;
+        bytes += QByteArray(size - bytes.size(), ';');
+        return bytes;
+    };
+    if (place == QLatin1String("regular") || place == QLatin1String("read-only") || place == QLatin1String("immutable"))
+        QVERIFY(WriteFile(m_path, settings));
+    if (place == QLatin1String("read-only"))
+        QVERIFY(chmod(Path(m_path).constData(), 0444) == 0);
+    if (place == QLatin1String("immutable") && !immutable.Set(m_path))
+        QSKIP("this file system does not make files immutable");
+    if (place == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(Path(m_path).constData(), 0644), 0);
+    if (place == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_path));
+    if (place == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(m_path));
+    if (place == QLatin1String("socket"))
+        QVERIFY(MakeSocket(m_path));
+    if (place == QLatin1String("dangling"))
+        QVERIFY(QFile::link(m_outside->filePath(QStringLiteral("made-by-the-save.ini")), m_path));
+    if (place == QLatin1String("outside"))
+        QVERIFY(QFile::link(outside, m_path));
+    if (place == QLatin1String("link to link")) {
+        QVERIFY(QFile::link(outside, m_outside->filePath(QStringLiteral("step.ini"))));
+        QVERIFY(QFile::link(m_outside->filePath(QStringLiteral("step.ini")), m_path));
+    }
+    if (place == QLatin1String("1 MiB"))
+        QVERIFY(WriteFile(m_path, padded(IniFile::MaxFileSize)));
+    if (place == QLatin1String("1 MiB + 1"))
+        QVERIFY(WriteFile(m_path, padded(IniFile::MaxFileSize + 1)));
+    if (place == QLatin1String("100 MB"))
+        QVERIFY(WriteFile(m_path, padded(100'000'000)));
+
+    const bool followed = place == QLatin1String("outside") || place == QLatin1String("link to link");
+    const bool saved = outcome.endsWith(QLatin1String("saved"));
+    const QString placeBefore = DescribePlace(m_path);
+    const QString outsideBefore = DescribePlace(outside);
+    const QStringList outsideEntries = Entries(m_outside->path());
+    const QStringList entries = Entries(m_dir->path());
+
+    const ChildResult result = LoadAndSave(m_path);
+    QVERIFY2(result.status == ChildResult::Returned, qPrintable(result.describe()));
+    QCOMPARE(QString::fromUtf8(result.output), outcome);
+    if (saved && !followed) {
+        QCOMPARE(IniFile(m_path).ReadString(S, QStringLiteral("Width"), QString()), QStringLiteral("800"));
+    } else {
+        QCOMPARE(DescribePlace(m_path), placeBefore); // a link stays the link it was
+    }
+    if (followed) {
+        QCOMPARE(ReadFile(outside), QByteArray("[Settings]\nWidth=800\n"));
+    } else {
+        QCOMPARE(DescribePlace(outside), outsideBefore);
+    }
+    QCOMPARE(Entries(m_outside->path()), outsideEntries);
+    QCOMPARE(Entries(m_dir->path()), entries); // nothing made beside it either
+}
+
+// The folder takes no new file, the file itself is writable: it is rewritten where it lies
+// and keeps its owner.
+void TestIniFile::folderTheUserCannotWrite()
+{
+    QVERIFY(WriteFile(m_path, "; mine\n[Settings]\nWidth=640\nHeight=200\n"));
+    QVERIFY(chmod(Path(m_path).constData(), 0666) == 0);
+    // Root may write any folder: the save then runs as nobody, in root's folder.
+    const bool asNobody = RunningAsRoot();
+    if (!asNobody)
+        QVERIFY(chmod(Path(m_dir->path()).constData(), 0555) == 0);
+    const struct stat before = Stat(m_path);
+
+    const ChildResult result = LoadAndSave(m_path, asNobody);
+    chmod(Path(m_dir->path()).constData(), 0755);
+    QVERIFY2(result.status == ChildResult::Returned, qPrintable(result.describe()));
+    QCOMPARE(result.output, QByteArray("640; saved"));
+    QCOMPARE(ReadFile(m_path), QByteArray("; mine\n[Settings]\nWidth=800\nHeight=200\n"));
+    const struct stat after = Stat(m_path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(Entries(m_dir->path()), QStringList{"settings.ini"});
+
+    // A shorter file is cut to its new length.
+    QVERIFY(WriteFile(m_path, "[Settings]\nWidth=640      \n"));
+    const ChildResult shorter = LoadAndSave(m_path, asNobody);
+    QCOMPARE(shorter.output, QByteArray("640; saved"));
+    QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nWidth=800\n"));
+}
+
+void TestIniFile::otherOwner_data()
+{
+    QTest::addColumn<QString>("fileOwner"); // "" for no file
+    QTest::addColumn<QString>("folderOwner");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QString>("ownerAfter");
+    QTest::addColumn<bool>("replaced"); // a new file renamed into place
+
+    // A run through sudo must not take the user's settings away from the user.
+    QTest::newRow("root saves the user's file") << "nobody" << "root" << false << "nobody" << true;
+    QTest::newRow("root makes the file in the user's folder") << "" << "nobody" << false << "nobody" << true;
+    // A user who may write root's file (mode 666) in the user's own folder: it stays root's.
+    QTest::newRow("the user saves root's file") << "root" << "nobody" << true << "root" << false;
+}
+
+void TestIniFile::otherOwner()
+{
+    QFETCH(QString, fileOwner);
+    QFETCH(QString, folderOwner);
+    QFETCH(bool, asNobody);
+    QFETCH(QString, ownerAfter);
+    QFETCH(bool, replaced);
+    if (!RunningAsRoot())
+        QSKIP("files of another owner need root to set up");
+
+    auto uidOf = [](const QString& who) { return who == QLatin1String("nobody") ? NobodyUid() : 0u; };
+    auto gidOf = [](const QString& who) { return who == QLatin1String("nobody") ? NobodyGid() : 0u; };
+    QVERIFY(chown(Path(m_dir->path()).constData(), uidOf(folderOwner), gidOf(folderOwner)) == 0);
+    if (!fileOwner.isEmpty()) {
+        QVERIFY(WriteFile(m_path, "[Settings]\nWidth=640\n"));
+        QVERIFY(chown(Path(m_path).constData(), uidOf(fileOwner), gidOf(fileOwner)) == 0);
+        QVERIFY(chmod(Path(m_path).constData(), fileOwner == QLatin1String("root") ? 0666 : 0640) == 0);
+    }
+    const struct stat before = Stat(m_path);
+
+    const ChildResult result = LoadAndSave(m_path, asNobody);
+    QVERIFY2(result.status == ChildResult::Returned, qPrintable(result.describe()));
+    QCOMPARE(result.output, fileOwner.isEmpty() ? QByteArray("300; saved") : QByteArray("640; saved"));
+    QCOMPARE(ReadFile(m_path), QByteArray("[Settings]\nWidth=800\n"));
+    const struct stat after = Stat(m_path);
+    QCOMPARE(after.st_uid, uidOf(ownerAfter));
+    QCOMPARE(after.st_gid, gidOf(ownerAfter));
+    if (!fileOwner.isEmpty()) {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+    }
+    QCOMPARE(Entries(m_dir->path()), QStringList{"settings.ini"});
+}
+
+void TestIniFile::failedSaveLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("folderWritable");
+
+    QTest::newRow("a new file renamed over it") << true << true;
+    QTest::newRow("rewritten where it lies") << true << false;
+    QTest::newRow("new file") << false << true;
+}
+
+// A file-size limit stands for a full disk: the write fails part of the way.
+void TestIniFile::failedSaveLeavesTheFileAsItWas()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, folderWritable);
+
+    if (exists) {
+        QVERIFY(WriteFile(m_path, "[Settings]\nWidth=640\n"));
+        QVERIFY(chmod(Path(m_path).constData(), 0666) == 0);
+    }
+    const bool asNobody = !folderWritable && RunningAsRoot();
+    if (!folderWritable && !asNobody)
+        QVERIFY(chmod(Path(m_dir->path()).constData(), 0555) == 0);
+    const QString before = DescribePlace(m_path, false); // a rewrite put back still counts as a write
+
+    const ChildResult result = LoadAndSave(m_path, asNobody, 10);
+    chmod(Path(m_dir->path()).constData(), 0755);
+    QVERIFY2(result.status == ChildResult::Returned, qPrintable(result.describe()));
+    QCOMPARE(QString::fromUtf8(result.output), (exists ? "640; failed: " : "300; failed: ") + SystemErrorText(EFBIG));
+    QCOMPARE(DescribePlace(m_path, false), before);
+    QCOMPARE(Entries(m_dir->path()), exists ? QStringList{"settings.ini"} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

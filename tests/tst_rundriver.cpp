@@ -60,6 +60,7 @@ private Q_SLOTS:
     void cancelChangesNothing();
     void emptyKeepList();
     void folderWithoutFiles();
+    void unwritableLogIsToldInTheCompletionBox();
     void linkToFolderCountsAsFolder();
     void realDropEvent();
     void dropDuringRunRunsAfter();
@@ -173,6 +174,29 @@ void TestRunDriver::folderWithoutFiles()
     QCOMPARE(f.form->ProgressBar->minimum(), 0);
     QCOMPARE(f.form->ProgressBar->maximum(), 1);
     QVERIFY(!QFile::exists(f.path("one")));
+}
+
+// The lines stay for the next save, and the completion box says the log was not written.
+void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
+{
+    Fixture f;
+    f.make({"one/a.txt"});
+    const QString log = f.program.file("mrgt_log.txt");
+    QVERIFY(QDir().mkpath(log)); // a folder where the log should be
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。\n\nログファイルに記録できませんでした: ") + log);
+    QVERIFY(!f.form->Log->LogLines().isEmpty());
+
+    // Once the log can be written, the next run's save writes both runs' lines, and the
+    // box is the plain one again.
+    QVERIFY(QDir(log).removeRecursively());
+    f.make({"two/b.txt"});
+    f.form->WMDropFiles(Paths({f.path("two")}));
+    QCOMPARE(f.dialogs.boxes.size(), 4);
+    QCOMPARE(f.dialogs.boxes[3].text, QStringLiteral("プロセスは正常に終了しました。"));
+    QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("one")));
+    QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("two")));
 }
 
 void TestRunDriver::linkToFolderCountsAsFolder()

@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include <optional>
+#include <cerrno>
+#include <sys/stat.h>
 
 // settings.ini next to the program: loaded when the window is created, saved when it closes.
 class TestSettings : public QObject
@@ -34,6 +35,7 @@ private Q_SLOTS:
 
     void cannotWrite_data();
     void cannotWrite();
+    void frozenFolderWritableFile();
     void writeStopsAtTheFailingKey();
 
 private:
@@ -51,17 +53,6 @@ bool Close(TForm1& form)
 {
     form.show();
     return form.close() && !form.isVisible();
-}
-
-// What is at a path, for "unchanged" checks.
-QString State(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QStringLiteral("folder");
-    if (info.isFile())
-        return QStringLiteral("file ") + QString::fromLatin1(ReadFile(path).toHex());
-    return QStringLiteral("nothing");
 }
 
 } // namespace
@@ -301,50 +292,119 @@ void TestSettings::cannotWrite_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("width");  // what the window shows after loading
+    QTest::addColumn<QString>("reason"); // what the box names after the path
 
-    QTest::newRow("file in a frozen folder") << "frozen" << false;
-    QTest::newRow("file in a frozen folder, English") << "frozen" << true;
-    QTest::newRow("no file in a frozen folder") << "frozen, no file" << false;
-    QTest::newRow("program folder is a regular file") << "not a folder" << false;
-    QTest::newRow("settings.ini is a folder") << "folder" << false;
+    const QString notRegular = QStringLiteral("not a regular file");
+    QTest::newRow("file and folder frozen") << "frozen" << false << "640" << SystemErrorText(EPERM);
+    QTest::newRow("file and folder frozen, English") << "frozen" << true << "640" << SystemErrorText(EPERM);
+    QTest::newRow("no file in a frozen folder") << "frozen, no file" << false << "300" << SystemErrorText(EPERM);
+    QTest::newRow("program folder is a regular file") << "not a folder" << false << "300" << SystemErrorText(ENOTDIR);
+    QTest::newRow("settings.ini is a folder") << "folder" << false << "300" << notRegular;
+    QTest::newRow("settings.ini is a FIFO") << "fifo" << false << "300" << notRegular;
+    QTest::newRow("settings.ini is a link to /dev/zero") << "zero" << false << "300" << notRegular;
+    QTest::newRow("settings.ini is a dangling link") << "dangling" << false << "300"
+                                                     << QStringLiteral("symbolic link to a missing file");
+    QTest::newRow("read-only settings.ini") << "read-only" << false << "640" << QStringLiteral("read-only file");
+    // Not a settings file: the window keeps its defaults and the file is kept as it is.
+    QTest::newRow("100 MB settings.ini") << "100 MB" << false << "300"
+                                         << QStringLiteral("larger than 1 MiB, not a settings file");
+    QTest::newRow("100 MB settings.ini, English") << "100 MB" << true << "300"
+                                                  << QStringLiteral("larger than 1 MiB, not a settings file");
 }
 
+// The close shows one error box that names the file and the reason, and the window closes
+// all the same; whatever stands at the file's place is left as it was, and nothing hangs.
 void TestSettings::cannotWrite()
 {
     QFETCH(QString, setup);
     QFETCH(bool, english);
+    QFETCH(QString, width);
+    QFETCH(QString, reason);
 
     TempProgramFolder folder;
     if (english)
         QVERIFY(QFile::copy(BuiltEnglishModule(), folder.file("MRGT.ENU")));
+    const QString file = folder.file("settings.ini");
+    const QByteArray settings("[Settings]\r\nWidth=640\r\n");
     if (setup == QLatin1String("not a folder")) {
         QVERIFY(WriteFile(folder.file("file"), "x"));
         SetExeName(folder.file("file/MRGT"));
     } else if (setup == QLatin1String("folder")) {
         QVERIFY(QDir(folder.path()).mkpath("settings.ini/inside"));
-    } else if (setup == QLatin1String("frozen")) {
-        QVERIFY(WriteFile(folder.file("settings.ini"), "[Settings]\r\nWidth=640\r\n"));
+    } else if (setup == QLatin1String("frozen") || setup == QLatin1String("read-only")) {
+        QVERIFY(WriteFile(file, settings));
+    } else if (setup == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else if (setup == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    } else if (setup == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(folder.file("elsewhere/settings.ini"), file));
+    } else if (setup == QLatin1String("100 MB")) {
+        QFile big(file);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(settings);
+        const QByteArray block = QByteArray("; a comment line of a file far too big to be settings\r\n").repeated(1000);
+        while (big.size() < 100'000'000)
+            big.write(block);
     }
+    if (setup == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString path = ProgramFolder() + QStringLiteral("settings.ini");
-    const QString before = State(path);
+    const QString before = DescribePlace(path);
 
     DialogRecorder recorder;
-    std::optional<Immutable> frozen;
+    Immutable frozenFile;
+    Immutable frozen;
     if (setup.startsWith(QLatin1String("frozen"))) {
-        frozen.emplace(folder.path());
-        if (!frozen->isSet())
-            QSKIP("this file system does not make folders immutable");
+        if ((setup == QLatin1String("frozen") && !frozenFile.Set(file)) || !frozen.Set(folder.path()))
+            QSKIP("this file system does not make files and folders immutable");
     }
-    TForm1 form;
-    form.EditWidth->setText(QStringLiteral("800"));
-    QVERIFY(Close(form)); // the error is shown, and the window closes all the same
+    {
+        Watchdog watchdog(QStringLiteral("loading and saving settings.ini: ") + QTest::currentDataTag());
+        TForm1 form;
+        QCOMPARE(form.EditWidth->text(), width);
+        form.EditWidth->setText(QStringLiteral("800"));
+        QVERIFY(Close(form)); // the error is shown, and the window closes all the same
+    }
 
     QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, english ? QStringLiteral("Cannot write to %1.").arg(path)
-                                             : QStringLiteral("%1 に書き込めません.").arg(path));
+    QCOMPARE(recorder.boxes[0].text, english ? QStringLiteral("Cannot write to %1: %2.").arg(path, reason)
+                                             : QStringLiteral("%1 に書き込めません: %2.").arg(path, reason));
     QCOMPARE(recorder.boxes[0].caption, QStringLiteral("Mrgt"));
     QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Error);
-    QCOMPARE(State(path), before);
+    QCOMPARE(DescribePlace(path), before);
+}
+
+// The folder takes no new file but settings.ini itself is writable: the close saves it where
+// it lies, without a word.
+void TestSettings::frozenFolderWritableFile()
+{
+    TempProgramFolder folder;
+    const QString file = folder.file("settings.ini");
+    QVERIFY(WriteFile(file, "; mine\n[Settings]\nWidth=640\n"));
+    Immutable frozen(folder.path());
+    if (!frozen.isSet()) {
+        if (RunningAsRoot())
+            QSKIP("this file system does not make folders immutable");
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &before), 0);
+    DialogRecorder recorder;
+    {
+        TForm1 form;
+        QCOMPARE(form.EditWidth->text(), QStringLiteral("640"));
+        form.EditWidth->setText(QStringLiteral("800"));
+        QVERIFY(Close(form));
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(recorder.boxes.isEmpty());
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file
+    QCOMPARE(ReadFile(file), QByteArray("; mine\n[Settings]\nWidth=800\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\n"
+                                        "Height=300\nUseRecycleBin=1\nEnableLog=1\n"));
 }
 
 void TestSettings::writeStopsAtTheFailingKey()
@@ -358,7 +418,7 @@ void TestSettings::writeStopsAtTheFailingKey()
     form.EditWidth->setText(QStringLiteral("1\n[Other]"));
     QVERIFY(Close(form));
     QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, folder.file("settings.ini") + QStringLiteral(" に書き込めません."));
+    QCOMPARE(recorder.boxes[0].text, folder.file("settings.ini") + QStringLiteral(" に書き込めません: line break in the value of Width."));
     // The keys before the failing one are written, the ones after it are not.
     QCOMPARE(ReadFile(folder.file("settings.ini")), QByteArray("[Settings]\nExcludeExtensions=gif\nDeleteSmallImage=1\n"));
 }

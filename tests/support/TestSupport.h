@@ -10,7 +10,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 // Records the message boxes and beeps of the code under test and answers the boxes,
 // so that no test ever waits on a real modal box. A recorder made while another lives
@@ -91,6 +94,17 @@ QString BuiltEnglishModule(); // MRGT.ENU
 bool WriteFile(const QString& path, const QByteArray& bytes = QByteArray());
 QByteArray ReadFile(const QString& path);
 
+// What stands at a path, a link not followed, for "nothing changed" checks: its kind, inode,
+// owner, mode, contents (a link's target, a folder's entries, a file's bytes or their hash)
+// and, when asked, the time it was last written.
+QString DescribePlace(const QString& path, bool withTime = true);
+// The names in a folder, hidden ones included.
+QStringList Entries(const QString& folder);
+// Makes a Unix-domain socket file at path (it stays after the socket is closed).
+bool MakeSocket(const QString& path);
+// The system's text for an errno value, as a failure reason shows it.
+QString SystemErrorText(int error);
+
 // The text as a UTF-16 LE file: byte-order mark, then two bytes a unit.
 QByteArray Utf16LeFile(const QString& text);
 
@@ -154,3 +168,42 @@ public:
     int stopAtQuestion = -1; // from this question on (1-based) the answer is no; -1: always yes
     QStringList renameFailures;
 };
+// Guards code that must neither hang nor eat memory (a FIFO waited on, a device read without
+// end): while it lives, the process may take at most 1 GiB more address space, and if it is
+// not gone within the time given the test process ends at once, naming what hung.
+class Watchdog
+{
+public:
+    explicit Watchdog(const QString& what, int seconds = 30);
+    ~Watchdog();
+
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+    unsigned long long m_oldLimit[2] = {0, 0}; // the address-space limit before, soft and hard
+    bool m_limited = false;
+};
+
+// The outcome of code run in a child process.
+struct ChildResult {
+    enum Status { Returned, Hung, Crashed };
+    Status status = Crashed;
+    QByteArray output; // what the code returned
+    QString describe() const; // for failure messages
+};
+
+// Runs body in a forked child process and hands back what it returns. The child has at most
+// `seconds` of time (then it is killed: Hung) and 1 GiB more address space than the test,
+// ignores SIGXFSZ (a file-size limit then gives EFBIG), and runs as the user nobody when
+// asNobody (needs root). Only the code under test runs there: no window, no event loop.
+ChildResult RunInChild(const std::function<QByteArray()>& body, bool asNobody = false, int seconds = 20);
+
+bool RunningAsRoot();
+// The user and group ids of nobody.
+unsigned NobodyUid();
+unsigned NobodyGid();
