@@ -1,21 +1,11 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Exception.h"
-#include "Unit1.h"
-#include "platform/Dialogs.h"
+#include "app/Unit1.h"
+#include "core/Exception.h"
 
-#include <QFileInfo>
-
-#include <cstdio>
 #include <memory>
 
 namespace {
-
-QString& ExeNameOverride()
-{
-    static QString path;
-    return path;
-}
 
 QStringList& Arguments()
 {
@@ -35,63 +25,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     bool handled = false;
     RunTrapped([&] { handled = QApplication::notify(receiver, event); });
     return handled;
-}
-
-QString ExeName()
-{
-    if (!ExeNameOverride().isEmpty())
-        return ExeNameOverride();
-    return QCoreApplication::applicationFilePath();
-}
-
-void SetExeName(const QString& path)
-{
-    ExeNameOverride() = path;
-}
-
-QString ProgramFolder()
-{
-    return QFileInfo(ExeName()).path() + QLatin1Char('/');
-}
-
-QString ApplicationTitle()
-{
-    const QString name = QFileInfo(ExeName()).completeBaseName();
-    return name.left(1) + name.mid(1).toLower();
-}
-
-void ShowException(const QString& message)
-{
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    if (!qApp) { // no application object to show a box with
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    Dialogs::MessageBox(text, ApplicationTitle(), Dialogs::MB_OK | Dialogs::MB_ICONERROR);
-}
-
-QString CurrentExceptionMessage()
-{
-    try {
-        throw;
-    } catch (const Exception& error) {
-        return error.Message();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
-void RunTrapped(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (...) {
-        ShowException(CurrentExceptionMessage());
-    }
 }
 
 void SetCommandLine(const QStringList& arguments)

@@ -1,9 +1,9 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Application.h"
-#include "Exception.h"
-#include "ResourceStrings.h"
-#include "TextFunctions.h"
+#include "core/Exception.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
+#include "core/TextFunctions.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>

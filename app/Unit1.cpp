@@ -1,9 +1,9 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Application.h"
-#include "ResourceStrings.h"
+#include "core/Exception.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
 #include "platform/Dialogs.h"
-#include "platform/Trash.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +20,8 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
+
+#include <type_traits>
 
 namespace {
 
@@ -46,6 +48,18 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return widget;
 }
 
+// A control with a text of the form: a label, check box, edit box or group box.
+template <typename T>
+T* Make(QWidget* parent, const char* name, int left, int top, int width, int height, StringId text)
+{
+    T* widget = Make<T>(parent, name, left, top, width, height);
+    if constexpr (std::is_same_v<T, QGroupBox>)
+        widget->setTitle(LoadStr(text));
+    else
+        widget->setText(LoadStr(text));
+    return widget;
+}
+
 QFont FormFont(int heightUnits120)
 {
     QFont font(QStringLiteral("Segoe UI"));
@@ -55,22 +69,29 @@ QFont FormFont(int heightUnits120)
 
 constexpr int HintShowMs = 30000;
 
+void SetBannerColour(QLabel* banner, Qt::GlobalColor colour)
+{
+    QPalette palette = banner->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    banner->setPalette(palette);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
+    // The form is built in the language it will be shown in: the English module, when it
+    // lies next to the program, is switched in before any control is made.
     LoadToolkitTexts();
-    CreateControls();
-    ApplyFormTexts();
-
-    SponsoredLinkUrl.clear();
     const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
-    if (QFileInfo(module).isFile() && LoadNewResourceModule(ExeName()))
-        ApplyFormTexts();
+    if (QFileInfo(module).isFile())
+        LoadNewResourceModule(ExeName());
+    CreateControls();
+
     EditExtensions->setToolTipDuration(HintShowMs);
-    RichEdit1->setToolTipDuration(HintShowMs);
-    LogLines = std::make_unique<QStringList>();
+    m_banner->setToolTipDuration(HintShowMs);
+    Log = std::make_unique<ActivityLog>();
     FirstActivationDone = false;
     IsProcessing = false;
 
@@ -84,41 +105,49 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
+    // The icon is compiled into a static library: its resources are registered by hand.
+    Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(LoadStr(sWindowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(Px(822), Px(833));
     setFont(FormFont(15));
     setWindowIcon(QIcon(QStringLiteral(":/mrgt/mrgt.png")));
 
-    GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 9, 9, 804, 302);
-    Label1 = Make<QLabel>(GroupBox1, "Label1", 23, 30, 763, 19);
-    EditExtensions = Make<QLineEdit>(GroupBox1, "EditExtensions", 50, 58, 321, 28);
+    auto* conditions = Make<QGroupBox>(this, "GroupBox1", 9, 9, 804, 302, sConditionsTitle);
+    Make<QLabel>(conditions, "Label1", 23, 30, 763, 19, sKeepListTitle);
+    EditExtensions = Make<QLineEdit>(conditions, "EditExtensions", 50, 58, 321, 28, sKeepListDefault);
+    EditExtensions->setToolTip(LoadStr(sKeepListHint));
     EditExtensions->setInputMethodHints(Qt::ImhPreferLatin);
-    CheckBoxDeleteSmallImage = Make<QCheckBox>(GroupBox1, "CheckBoxDeleteSmallImage", 23, 110, 763, 21);
-    Label2 = Make<QLabel>(GroupBox1, "Label2", 48, 139, 738, 19);
-    Label3 = Make<QLabel>(GroupBox1, "Label3", 66, 169, 365, 19);
-    Label4 = Make<QLabel>(GroupBox1, "Label4", 453, 169, 45, 19);
-    EditWidth = Make<QLineEdit>(GroupBox1, "EditWidth", 505, 165, 151, 28);
-    Label5 = Make<QLabel>(GroupBox1, "Label5", 664, 169, 122, 19);
-    Label6 = Make<QLabel>(GroupBox1, "Label6", 453, 201, 45, 19);
-    EditHeight = Make<QLineEdit>(GroupBox1, "EditHeight", 505, 198, 151, 28);
-    Label7 = Make<QLabel>(GroupBox1, "Label7", 664, 201, 122, 19);
-    CheckBoxUseRecycleBin = Make<QCheckBox>(GroupBox1, "CheckBoxUseRecycleBin", 23, 240, 763, 21);
-    CheckBoxEnableLog = Make<QCheckBox>(GroupBox1, "CheckBoxEnableLog", 23, 269, 763, 20);
+    CheckBoxDeleteSmallImage
+        = Make<QCheckBox>(conditions, "CheckBoxDeleteSmallImage", 23, 110, 763, 21, sDeleteSmallImageOption);
+    CheckBoxDeleteSmallImage->setChecked(false);
+    Make<QLabel>(conditions, "Label2", 48, 139, 738, 19, sImageFormats);
+    Make<QLabel>(conditions, "Label3", 66, 169, 365, 19, sThresholdTitle);
+    Make<QLabel>(conditions, "Label4", 453, 169, 45, 19, sWidthLabel);
+    EditWidth = Make<QLineEdit>(conditions, "EditWidth", 505, 165, 151, 28, sWidthDefault);
+    Make<QLabel>(conditions, "Label5", 664, 169, 122, 19, sWidthUnit);
+    Make<QLabel>(conditions, "Label6", 453, 201, 45, 19, sHeightLabel);
+    EditHeight = Make<QLineEdit>(conditions, "EditHeight", 505, 198, 151, 28, sHeightDefault);
+    Make<QLabel>(conditions, "Label7", 664, 201, 122, 19, sHeightUnit);
+    CheckBoxUseRecycleBin = Make<QCheckBox>(conditions, "CheckBoxUseRecycleBin", 23, 240, 763, 21, sUseTrashOption);
+    CheckBoxUseRecycleBin->setChecked(true);
+    CheckBoxEnableLog = Make<QCheckBox>(conditions, "CheckBoxEnableLog", 23, 269, 763, 20, sEnableLogOption);
+    CheckBoxEnableLog->setChecked(true);
 
-    GroupBox2 = Make<QGroupBox>(this, "GroupBox2", 10, 319, 803, 72);
-    Label10 = Make<QLabel>(GroupBox2, "Label10", 46, 30, 343, 19);
+    auto* folders = Make<QGroupBox>(this, "GroupBox2", 10, 319, 803, 72, sFoldersTitle);
+    auto* dropHint = Make<QLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
     QFont dropFont = FormFont(15);
     dropFont.setUnderline(true);
-    Label10->setFont(dropFont);
-    QPalette red = Label10->palette();
+    dropHint->setFont(dropFont);
+    QPalette red = dropHint->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label10->setPalette(red);
-    Label11 = Make<QLabel>(GroupBox2, "Label11", 396, 30, 389, 19);
+    dropHint->setPalette(red);
+    Make<QLabel>(folders, "Label11", 396, 30, 389, 19, sIconDropHint);
 
-    GroupBox3 = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291);
-    MemoLog = Make<QPlainTextEdit>(GroupBox3, "MemoLog", 20, 28, 766, 241);
+    auto* results = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291, sResultsTitle);
+    MemoLog = Make<QPlainTextEdit>(results, "MemoLog", 20, 28, 766, 241);
     MemoLog->setReadOnly(true);
     MemoLog->setUndoRedoEnabled(false); // a log that only grows needs no undo history
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -133,18 +162,18 @@ void TForm1::CreateControls()
     ProgressBar->setValue(0);
     ProgressBar->hide();
 
-    RichEdit1 = Make<QLabel>(this, "RichEdit1", 10, 729, 804, 92);
+    m_banner = Make<QLabel>(this, "RichEdit1", 10, 729, 804, 92, sBannerPlaceholder);
     QFont bannerFont = FormFont(16);
     bannerFont.setBold(true);
     bannerFont.setUnderline(true);
-    RichEdit1->setFont(bannerFont);
-    RichEdit1->setCursor(Qt::PointingHandCursor);
-    RichEdit1->setWordWrap(true);
-    RichEdit1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    RichEdit1->setTextFormat(Qt::PlainText);
-    RichEdit1->setFocusPolicy(Qt::StrongFocus);
+    m_banner->setFont(bannerFont);
+    m_banner->setCursor(Qt::PointingHandCursor);
+    m_banner->setWordWrap(true);
+    m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_banner->setTextFormat(Qt::PlainText);
+    m_banner->setFocusPolicy(Qt::StrongFocus);
     RichEdit1MouseLeave(); // blue until the pointer is over it
-    RichEdit1->installEventFilter(this);
+    m_banner->installEventFilter(this);
 
     // Only typed characters are filtered; the boxes take digits, so no input method.
     for (QLineEdit* edit : {EditWidth, EditHeight}) {
@@ -158,39 +187,10 @@ void TForm1::CreateControls()
     setTabOrder(EditHeight, CheckBoxUseRecycleBin);
     setTabOrder(CheckBoxUseRecycleBin, CheckBoxEnableLog);
     setTabOrder(CheckBoxEnableLog, MemoLog);
-    setTabOrder(MemoLog, RichEdit1);
+    setTabOrder(MemoLog, m_banner);
 
     if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(guiApp, &QGuiApplication::commitDataRequest, this, &TForm1::OnCommitDataRequest);
-}
-
-// The form's texts and defaults, read afresh from the active language module.
-void TForm1::ApplyFormTexts()
-{
-    setWindowTitle(LoadStr(sFormCaption));
-    GroupBox1->setTitle(LoadStr(sGroupBox1));
-    Label1->setText(LoadStr(sLabel1));
-    EditExtensions->setText(LoadStr(sEditExtensions));
-    EditExtensions->setToolTip(LoadStr(sEditExtensionsHint));
-    CheckBoxDeleteSmallImage->setText(LoadStr(sCheckBoxDeleteSmallImage));
-    CheckBoxDeleteSmallImage->setChecked(false);
-    Label2->setText(LoadStr(sLabel2));
-    Label3->setText(LoadStr(sLabel3));
-    Label4->setText(LoadStr(sLabel4));
-    EditWidth->setText(LoadStr(sEditWidth));
-    Label5->setText(LoadStr(sLabel5));
-    Label6->setText(LoadStr(sLabel6));
-    EditHeight->setText(LoadStr(sEditHeight));
-    Label7->setText(LoadStr(sLabel7));
-    CheckBoxUseRecycleBin->setText(LoadStr(sCheckBoxUseRecycleBin));
-    CheckBoxUseRecycleBin->setChecked(true);
-    CheckBoxEnableLog->setText(LoadStr(sCheckBoxEnableLog));
-    CheckBoxEnableLog->setChecked(true);
-    GroupBox2->setTitle(LoadStr(sGroupBox2));
-    Label10->setText(LoadStr(sLabel10));
-    Label11->setText(LoadStr(sLabel11));
-    GroupBox3->setTitle(LoadStr(sGroupBox3));
-    RichEdit1->setText(LoadStr(sRichEdit1));
 }
 
 void TForm1::FormCreate()
@@ -204,7 +204,7 @@ void TForm1::FormCloseQuery(bool& CanClose)
     if (!IsProcessing)
         return;
     CanClose = false;
-    Dialogs::MessageBox(LoadStr(sBusyText), LoadStr(sBusyCaption), Dialogs::MB_OK | Dialogs::MB_ICONWARNING);
+    Dialogs::MessageBox(LoadStr(sBusyText), LoadStr(sBusyCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
 }
 
 void TForm1::FormClose()
@@ -214,7 +214,7 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    LogLines.reset();
+    Log.reset();
 }
 
 bool TForm1::QueryEndSession()
@@ -261,6 +261,29 @@ void TForm1::SetBusyState(bool busy)
                              static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
         control->setEnabled(!busy);
     ProgressBar->setVisible(busy);
+}
+
+void TForm1::FormShow()
+{
+    if (!m_sponsor.LoadSponsoredLink())
+        m_sponsor.UseDefault();
+    m_banner->setText(m_sponsor.Text());
+    m_banner->setToolTip(m_sponsor.Text());
+}
+
+void TForm1::RichEdit1MouseEnter()
+{
+    SetBannerColour(m_banner, Qt::red);
+}
+
+void TForm1::RichEdit1MouseLeave()
+{
+    SetBannerColour(m_banner, Qt::blue);
+}
+
+void TForm1::RichEdit1Click()
+{
+    m_sponsor.Open();
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -325,14 +348,14 @@ void TForm1::dropEvent(QDropEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == RichEdit1) {
+    if (watched == m_banner) {
         switch (event->type()) {
         case QEvent::Enter: RunTrapped([this] { RichEdit1MouseEnter(); }); break;
         case QEvent::Leave: RunTrapped([this] { RichEdit1MouseLeave(); }); break;
         case QEvent::MouseButtonRelease: {
             // A click is the left button released over the banner, as on a button.
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && RichEdit1->rect().contains(mouse->position().toPoint()))
+            if (mouse->button() == Qt::LeftButton && m_banner->rect().contains(mouse->position().toPoint()))
                 RunTrapped([this] { RichEdit1Click(); });
             break;
         }

@@ -1,18 +1,19 @@
 #pragma once
 
-// TForm1 is Marrowgate's one window and its shared state. Its six setting controls are
-// the options, read wherever they are used; its members carry the run state. Every
-// subsystem is a set of TForm1 operations defined in a file of its own:
-//   app/Unit1.cpp              layout, texts, busy state, close guard, key filter, events
-//   app/Settings.cpp           LoadSettings / SaveSettings: settings.ini (platform/IniFile)
-//   engine/RunDriver.cpp       WMDropFiles / FormActivate: a cleanup run, drop or command line
-//   engine/KeepList.cpp        ParseKeepList
-//   engine/FolderWalk.cpp      CountFiles / ProcessFolder / IsFolderEmpty
-//   engine/CompanionFolder.cpp RemoveHtmlFile / MakeTempName
-//   engine/ImageSize.cpp       GetImageSize (Qt image plugins, libheif)
-//   engine/Removal.cpp         RemoveFile (platform/Trash or permanent)
-//   log/ActivityLog.cpp        AddLog / SaveLogFile / ProcessMessages / FlushLog
-//   sponsor/SponsoredLink.cpp  FormShow / LoadSponsoredLink / the banner's events
+// TForm1 is Marrowgate's one window. It lays out the form, holds the six setting
+// controls (read once when a run starts), shows the boxes, and owns the activity log and
+// the sponsored link; the cleanup itself is a CleanupRun of the engine, which the window
+// adapts as its observer. Its operations live in files of their own:
+//   app/Unit1.cpp       layout, texts, busy state, close guard, key filter, the banner, events
+//   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
+//   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
+//   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+// Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
+// (texts, program paths, errors) and platform/ (what differs between systems).
+
+#include "engine/CleanupRun.h"
+#include "log/ActivityLog.h"
+#include "sponsor/SponsoredLink.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -21,16 +22,14 @@
 #include <memory>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QSessionManager;
 class QTimer;
-class Trash;
 
-class TForm1 : public QWidget
+class TForm1 : public QWidget, private RunObserver
 {
     Q_OBJECT
 
@@ -38,34 +37,22 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls, named as in the form (the names are their object names too).
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
+    // The setting controls, the log and the progress bar (their names are their object
+    // names too). The other controls are found by object name.
     QLineEdit* EditExtensions = nullptr;
     QCheckBox* CheckBoxDeleteSmallImage = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
     QLineEdit* EditWidth = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
     QLineEdit* EditHeight = nullptr;
-    QLabel* Label7 = nullptr;
     QCheckBox* CheckBoxUseRecycleBin = nullptr;
     QCheckBox* CheckBoxEnableLog = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label11 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
     QProgressBar* ProgressBar = nullptr;
-    QLabel* RichEdit1 = nullptr;
 
-    // Shared members.
     bool FirstActivationDone;
     bool IsProcessing;
-    std::unique_ptr<QStringList> LogLines; // timestamped lines not yet in the log file
-    QString SponsoredLinkUrl;
+    // The activity log: LogLines and the lines waiting for MemoLog. Freed by FormDestroy.
+    std::unique_ptr<ActivityLog> Log;
+    const SponsoredLink& Sponsor() const { return m_sponsor; }
 
     // Window events.
     void FormCreate();
@@ -82,21 +69,15 @@ public:
 
     // Cleanup runs.
     void WMDropFiles(const QStringList& paths);
-    static void ParseKeepList(const QString& text, QStringList& list);
-    int CountFiles(const QString& folder);
-    void ProcessFolder(const QString& folder, const QStringList* keepList, int& targeted, int& deleted, int& failed);
-    static bool IsFolderEmpty(const QString& folder);
-    bool RemoveHtmlFile(const QString& htmlPath);
-    static QString MakeTempName(const QString& base);
-    static bool GetImageSize(const QString& path, int& width, int& height);
-    bool RemoveFile(const QString& path);
+    // The options of a run, as the controls hold them now.
+    RunOptions ReadOptions() const;
 
     // Settings file.
     void LoadSettings();
     void SaveSettings();
 
     // Activity log.
-    void AddLog(const QString& text);
+    void AddLog(const QString& text) override;
     void SaveLogFile();
     // The event pump of a run: the memo catches up with the log and pending events are
     // handled, at most once per short period however often it is called.
@@ -104,8 +85,7 @@ public:
     // Shows every line still waiting for MemoLog now (before a box that ends a run).
     void FlushLog();
 
-    // Sponsored link.
-    bool LoadSponsoredLink();
+    // Sponsored link: the banner's events.
     void RichEdit1MouseEnter();
     void RichEdit1MouseLeave();
     void RichEdit1Click();
@@ -119,33 +99,34 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a run tells the window, besides its log lines.
+    void ProgressStart(int total) override;
+    void ProgressStep() override;
+    bool GoOn() override;
+    void CompanionRenameFailed(const QString& paths) override;
+
     // Cleanup runs.
     QString ConfirmationText() const;
     bool Confirm() const;
-    void RunFolder(const QString& folder);
     bool RunFolders(const QStringList& paths, bool& anyFolder);
     void ShowCompletion();
     void EndRun();
     void RunPendingDrops();
 
     void CreateControls();
-    void ApplyFormTexts();
     void KeyFilter(QChar& Key);
     void OnCommitDataRequest(QSessionManager& manager);
 
+    QLabel* m_banner = nullptr; // "RichEdit1"
+    SponsoredLink m_sponsor;
+
     bool m_shown = false;
-    bool m_activatable = false; // FormShow has run
+    bool m_activatable = false;        // FormShow has run
     QList<QStringList> m_pendingDrops; // drops that came during a run
     bool m_closeWhenIdle = false;      // a command-line run has done its work
 
-    // Activity log: lines waiting for MemoLog, the clock of the event pump, the
-    // timestamp of the current second.
-    QStringList m_pendingLog;
+    // The screen side of the activity log: the memo's state and the clock of the pump.
     bool m_memoHasEmptyLine = false;
     QTimer* m_logFlushTimer = nullptr;
     QElapsedTimer m_pumpClock;
-    qint64 m_stampSecond = -1;
-    QString m_stamp;
-
-    std::unique_ptr<Trash> m_trash; // made at the first removal to the trash
 };

@@ -2,7 +2,7 @@
 //   generate: writes 10,000 small images of mixed formats and sizes into DIR.
 //   measure:  times GetImageSize over DIR's images, warm cache, per format group, and prints
 //             one line per group: "<group> <files> <seconds of the best of three passes>".
-#include "app/Unit1.h"
+#include "engine/ImageSize.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,7 +92,7 @@ int Measure(const QDir& dir)
             QElapsedTimer timer;
             timer.start();
             for (const QString& path : paths) {
-                if (!TForm1::GetImageSize(path, width, height) && pass == 0)
+                if (!GetImageSize(path, width, height) && pass == 0)
                     ++failures;
             }
             const qint64 elapsed = timer.nsecsElapsed();

@@ -1,16 +1,44 @@
-// Cleans one folder with the real walk, as a run does for each folder: count, keep list,
-// walk, log file. Prints the seconds it took.
+// Cleans one folder with the real engine, as a run does for each folder: count, keep
+// list, walk, every line into the activity log, the log file. Prints the seconds it took.
 //
 // Usage: walk_bench DIR KEEP-LIST [--trash]
-#include "app/Application.h"
-#include "app/Unit1.h"
+#include "engine/CleanupRun.h"
+#include "engine/KeepList.h"
+#include "log/ActivityLog.h"
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+namespace {
+
+// What the window does with a run's reports, less the screen: every line is logged.
+class LogObserver : public RunObserver
+{
+public:
+    void AddLog(const QString& text) override
+    {
+        m_log.Add(text);
+        m_log.TakeWaiting(); // no screen to show them on
+    }
+    void ProgressStart(int) override {}
+    void ProgressStep() override {}
+    bool GoOn() override { return true; }
+    void CompanionRenameFailed(const QString& paths) override
+    {
+        std::fprintf(stderr, "companion rename failed: %s\n", qPrintable(paths));
+    }
+
+    ActivityLog& Log() { return m_log; }
+
+private:
+    ActivityLog m_log;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,27 +46,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: walk_bench DIR KEEP-LIST [--trash]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir programFolder; // the log file lands here
-    SetExeName(programFolder.filePath("MRGT"));
-
-    TForm1 form;
-    form.CheckBoxUseRecycleBin->setChecked(argc > 3 && QByteArray(argv[3]) == "--trash");
-    form.CheckBoxEnableLog->setChecked(true);
+    RunOptions options;
+    options.keepListText = QString::fromLocal8Bit(argv[2]);
+    options.useTrash = argc > 3 && QByteArray(argv[3]) == "--trash";
     const QString folder = QFile::decodeName(argv[1]);
 
+    LogObserver observer;
     QElapsedTimer clock;
     clock.start();
-    const int total = form.CountFiles(folder);
+    CleanupRun run(options, observer);
+    const int total = run.CountFiles(folder);
     QStringList keepList;
-    TForm1::ParseKeepList(QString::fromLocal8Bit(argv[2]), keepList);
-    int targeted = 0, deleted = 0, failed = 0;
-    form.ProcessFolder(folder, &keepList, targeted, deleted, failed);
-    form.SaveLogFile();
+    ParseKeepList(options.keepListText, keepList);
+    const RunCounters counters = run.ProcessFolder(folder, &keepList);
+    const bool saved = observer.Log().SaveLogFile(programFolder.filePath("mrgt_log.txt"));
     const double seconds = clock.nsecsElapsed() / 1e9;
 
-    std::printf("%.3f seconds: %d files, %d targeted, %d deleted, %d failed\n", seconds, total, targeted, deleted,
-                failed);
-    return failed == 0 ? 0 : 1;
+    std::printf("%.3f seconds: %d files, %d targeted, %d deleted, %d failed\n", seconds, total, counters.targeted,
+                counters.deleted, counters.failed);
+    return counters.failed == 0 && saved ? 0 : 1;
 }

@@ -1,7 +1,5 @@
-#include "app/Unit1.h"
+#include "engine/CleanupRun.h"
 
-#include "app/ResourceStrings.h"
-#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/TickCount.h"
 
@@ -19,15 +17,9 @@ QString CompanionFolderOf(const QString& htmlPath)
     return directory + stem + QStringLiteral("_files");
 }
 
-void ShowRenameError(const QString& paths)
-{
-    Dialogs::MessageBox(LoadStr(sCompanionText) + QStringLiteral("\n\n") + paths, LoadStr(sCompanionCaption),
-                        Dialogs::MB_OK | Dialogs::MB_ICONERROR);
-}
-
 } // namespace
 
-QString TForm1::MakeTempName(const QString& base)
+QString CleanupRun::MakeTempName(const QString& base)
 {
     const quint32 number = quint32(GetTickCount64()) & 0x7FFFFFFFu;
     return base + QStringLiteral("_mrgt_tmp_") + QString::number(number);
@@ -35,7 +27,7 @@ QString TForm1::MakeTempName(const QString& base)
 
 // Removes an html file without its companion folder going along: the folder is renamed
 // away for the removal and back afterwards.
-bool TForm1::RemoveHtmlFile(const QString& htmlPath)
+bool CleanupRun::RemoveHtmlFile(const QString& htmlPath)
 {
     const QString companion = CompanionFolderOf(htmlPath);
     const bool protect = FileSystem::DirectoryExists(companion);
@@ -43,8 +35,8 @@ bool TForm1::RemoveHtmlFile(const QString& htmlPath)
     if (protect) {
         temporary = MakeTempName(companion);
         if (!FileSystem::RenameNoReplace(companion, temporary)) {
-            ShowRenameError(companion);
-            AddLog(QStringLiteral("Rename failed for companion: ") + companion);
+            m_observer.CompanionRenameFailed(companion);
+            m_observer.AddLog(QStringLiteral("Rename failed for companion: ") + companion);
             return false;
         }
     }
@@ -53,9 +45,9 @@ bool TForm1::RemoveHtmlFile(const QString& htmlPath)
 
     if (protect && !FileSystem::RenameNoReplace(temporary, companion)) {
         // The folder keeps its temporary name: tell the user where it is.
-        AddLog(QStringLiteral("Rename back failed for companion: ") + temporary + QStringLiteral(" (was ") + companion
-               + QLatin1Char(')'));
-        ShowRenameError(temporary + QStringLiteral("\n→ ") + companion);
+        m_observer.AddLog(QStringLiteral("Rename back failed for companion: ") + temporary + QStringLiteral(" (was ")
+                       + companion + QLatin1Char(')'));
+        m_observer.CompanionRenameFailed(temporary + QStringLiteral("\n→ ") + companion);
     }
     return removed;
 }

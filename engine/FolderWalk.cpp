@@ -1,12 +1,8 @@
-#include "app/Unit1.h"
+#include "engine/CleanupRun.h"
 
-#include "app/TextFunctions.h"
+#include "engine/ImageSize.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QProgressBar>
 
 namespace {
 
@@ -52,7 +48,7 @@ bool IsImage(QStringView ext)
 
 } // namespace
 
-int TForm1::CountFiles(const QString& folder)
+int CleanupRun::CountFiles(const QString& folder)
 {
     int count = 0;
     QStringList subfolders;
@@ -72,7 +68,7 @@ int TForm1::CountFiles(const QString& folder)
     return count;
 }
 
-bool TForm1::IsFolderEmpty(const QString& folder)
+bool CleanupRun::IsFolderEmpty(const QString& folder)
 {
     FolderReader reader(folder);
     QString name;
@@ -80,14 +76,19 @@ bool TForm1::IsFolderEmpty(const QString& folder)
     return !reader.next(name, kind);
 }
 
-void TForm1::ProcessFolder(const QString& folder, const QStringList* keepList, int& targeted, int& deleted,
-                           int& failed)
+RunCounters CleanupRun::ProcessFolder(const QString& folder, const QStringList* keepList)
 {
+    RunCounters counters;
     if (!keepList || keepList->isEmpty()) {
-        AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + folder);
-        return;
+        m_observer.AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + folder);
+        return counters;
     }
+    Walk(folder, *keepList, counters);
+    return counters;
+}
 
+void CleanupRun::Walk(const QString& folder, const QStringList& keepList, RunCounters& counters)
+{
     QStringList subfolders;
     {
         FolderReader reader(folder);
@@ -102,22 +103,23 @@ void TForm1::ProcessFolder(const QString& folder, const QStringList* keepList, i
                 continue; // never entered, never removed: the cleanup stays inside the chosen folder
 
             const QStringView ext = ExtensionOf(name);
-            ProgressBar->setValue(ProgressBar->value() + 1);
-            ProcessMessages();
+            m_observer.ProgressStep();
+            if (!m_observer.GoOn()) {
+                m_stopped = true;
+                return;
+            }
 
-            const bool kept = IsKept(ext, *keepList);
-            if (kept && (!CheckBoxDeleteSmallImage->isChecked() || !IsImage(ext)))
+            const bool kept = IsKept(ext, keepList);
+            if (kept && (!m_options.deleteSmallImages || !IsImage(ext)))
                 continue;
 
             const QString full = folder + QLatin1Char('/') + name;
             const Verdict* verdict;
             bool removed;
             if (kept) {
-                const int minWidth = StrToIntDef(EditWidth->text(), 0);
-                const int minHeight = StrToIntDef(EditHeight->text(), 0);
                 int width = 0;
                 int height = 0;
-                if (!GetImageSize(full, width, height) || (width >= minWidth && height >= minHeight))
+                if (!GetImageSize(full, width, height) || (width >= m_options.minWidth && height >= m_options.minHeight))
                     continue; // unreadable images stay
                 verdict = &SmallImage;
                 removed = RemoveFile(full);
@@ -128,15 +130,18 @@ void TForm1::ProcessFolder(const QString& folder, const QStringList* keepList, i
                 verdict = &Plain;
                 removed = RemoveFile(full);
             }
-            AddLog((removed ? verdict->done : verdict->failed) + full);
-            ++targeted;
-            ++(removed ? deleted : failed);
+            m_observer.AddLog((removed ? verdict->done : verdict->failed) + full);
+            ++counters.targeted;
+            ++(removed ? counters.deleted : counters.failed);
         }
     } // the folder's enumeration is closed before its subfolders are entered
 
-    for (const QString& subfolder : std::as_const(subfolders))
-        ProcessFolder(subfolder, keepList, targeted, deleted, failed);
+    for (const QString& subfolder : std::as_const(subfolders)) {
+        Walk(subfolder, keepList, counters);
+        if (m_stopped)
+            return;
+    }
 
     if (IsFolderEmpty(folder) && FileSystem::RemoveFolder(folder))
-        AddLog(QStringLiteral("Removed empty folder: ") + folder);
+        m_observer.AddLog(QStringLiteral("Removed empty folder: ") + folder);
 }

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "engine/ImageSize.h"
 
 #include "platform/RegularFile.h"
 
@@ -114,7 +114,7 @@ QSize QtImageSize(QFile& file, const char* format)
 
 } // namespace
 
-bool TForm1::GetImageSize(const QString& path, int& width, int& height)
+bool GetImageSize(const QString& path, int& width, int& height)
 {
     try {
         QFile file;

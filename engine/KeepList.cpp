@@ -1,6 +1,6 @@
-#include "app/Unit1.h"
+#include "engine/KeepList.h"
 
-#include "app/TextFunctions.h"
+#include "core/TextFunctions.h"
 
 #include <QSet>
 
@@ -48,7 +48,7 @@ QStringList SplitFields(QStringView text)
 
 } // namespace
 
-void TForm1::ParseKeepList(const QString& text, QStringList& list)
+void ParseKeepList(const QString& text, QStringList& list)
 {
     // Lower-cased before the list is cleared: the text may be one of the list's own entries.
     const QStringList fields = SplitFields(text.toLower());

@@ -1,16 +1,14 @@
-#include "app/Unit1.h"
+#include "engine/CleanupRun.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
-#include <QCheckBox>
-
-// The one way a file leaves the disk. The mode is read at every call; the answer is only
-// whether it worked: callers log and count.
-bool TForm1::RemoveFile(const QString& path)
+// The one way a file leaves the disk. The answer is only whether it worked: callers log
+// and count.
+bool CleanupRun::RemoveFile(const QString& path)
 {
     try {
-        if (!CheckBoxUseRecycleBin->isChecked())
+        if (!m_options.useTrash)
             return FileSystem::DeleteFile(path);
         if (!m_trash)
             m_trash = std::make_unique<Trash>();

@@ -1,8 +1,11 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cstdio>
+#include <utility>
 
 namespace Dialogs {
 namespace {
@@ -19,19 +22,32 @@ BeepHandler& TheBeepHandler()
     return handler;
 }
 
-int ShowRealBox(const QString& text, const QString& caption, unsigned flags)
+QMessageBox::Icon BoxIcon(Icon icon)
 {
+    switch (icon) {
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer ShowRealBox(const Box& request)
+{
+    const bool okCancel = request.buttons == Buttons::OkCancel;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No window system to show a box on (a program without a window): say it, and
+        // take the safe answer.
+        std::fprintf(stderr, "%s: %s\n", request.caption.toLocal8Bit().constData(),
+                     request.text.toLocal8Bit().constData());
+        return okCancel ? Answer::Cancel : Answer::Ok;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    const bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
+    box.setIcon(BoxIcon(request.icon));
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     if (okCancel)
         box.setEscapeButton(box.addButton(QMessageBox::Cancel));
@@ -40,35 +56,35 @@ int ShowRealBox(const QString& text, const QString& caption, unsigned flags)
     box.setDefaultButton(ok);
     box.exec();
     if (box.clickedButton() == ok)
-        return IDOK;
-    return okCancel ? IDCANCEL : IDOK;
+        return Answer::Ok;
+    return okCancel ? Answer::Cancel : Answer::Ok;
 }
 
 } // namespace
 
-int MessageBox(const QString& text, const QString& caption, unsigned flags)
+Answer MessageBox(const Box& box)
 {
     if (BoxHandler())
-        return BoxHandler()(text, caption, flags);
-    return ShowRealBox(text, caption, flags);
+        return BoxHandler()(box);
+    return ShowRealBox(box);
 }
 
 void Beep()
 {
     if (TheBeepHandler())
         TheBeepHandler()();
-    else
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler)
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    BoxHandler() = std::move(handler);
+    return std::exchange(BoxHandler(), std::move(handler));
 }
 
-void SetBeepHandler(BeepHandler handler)
+BeepHandler SetBeepHandler(BeepHandler handler)
 {
-    TheBeepHandler() = std::move(handler);
+    return std::exchange(TheBeepHandler(), std::move(handler));
 }
 
 } // namespace Dialogs

@@ -8,30 +8,34 @@
 // tests can answer and record them instead of waiting on a real box.
 namespace Dialogs {
 
-enum Flags : unsigned {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_ICONERROR = 0x10,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
+enum class Buttons { Ok, OkCancel };
+enum class Icon { None, Error, Warning, Information };
+enum class Answer { Ok, Cancel };
+
+struct Box {
+    QString text;
+    QString caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
 };
 
-enum Answer : int {
-    IDOK = 1,
-    IDCANCEL = 2,
-};
+// Shows a modal box and returns the button chosen; closing the box answers Cancel for an
+// OK/Cancel box and Ok for an OK box.
+Answer MessageBox(const Box& box);
 
-// Shows a modal box and returns the button chosen; closing the box answers IDCANCEL
-// for an OK/Cancel box and IDOK for an OK box.
-int MessageBox(const QString& text, const QString& caption, unsigned flags);
+inline Answer MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
+{
+    return MessageBox(Box{text, caption, buttons, icon});
+}
 
 void Beep();
 
-using MessageBoxHandler = std::function<int(const QString& text, const QString& caption, unsigned flags)>;
+using MessageBoxHandler = std::function<Answer(const Box& box)>;
 using BeepHandler = std::function<void()>;
 
-// An empty handler restores the real box or beep.
-void SetMessageBoxHandler(MessageBoxHandler handler);
-void SetBeepHandler(BeepHandler handler);
+// An empty handler restores the real box or beep. Each returns the handler it replaces,
+// so that a test can put it back.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+BeepHandler SetBeepHandler(BeepHandler handler);
 
 } // namespace Dialogs

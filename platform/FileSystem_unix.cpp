@@ -1,5 +1,5 @@
-#include "FileSystem.h"
-#include "FileSystem_unix.h"
+#include "platform/FileSystem.h"
+#include "platform/FileSystem_unix.h"
 
 #include <QFile>
 

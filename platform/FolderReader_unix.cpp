@@ -1,4 +1,4 @@
-#include "FolderReader.h"
+#include "platform/FolderReader.h"
 
 #include <QFile>
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Marks a running instance of the program within the user's login session. The mark
 // lasts as long as this object (or the process) lives, however the process ends.
 class SingleInstance
@@ -18,6 +20,7 @@ public:
     void Release();
 
 private:
+    struct Mark;
     QString m_name;
-    int m_handle = -1;
+    std::unique_ptr<Mark> m_mark;
 };

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +31,12 @@ QString LockFolder()
 
 } // namespace
 
+// The open lock file: the lock lasts as long as it is open.
+struct SingleInstance::Mark {
+    int fd = -1;
+    ~Mark() { close(fd); }
+};
+
 SingleInstance::SingleInstance(const QString& name)
     : m_name(name)
 {
@@ -43,7 +49,7 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::Acquire()
 {
-    if (m_handle >= 0)
+    if (m_mark)
         return true;
     const QString folder = LockFolder();
     if (folder.isEmpty())
@@ -57,14 +63,12 @@ bool SingleInstance::Acquire()
         close(fd);
         return false;
     }
-    m_handle = fd;
+    m_mark = std::make_unique<Mark>();
+    m_mark->fd = fd;
     return true;
 }
 
 void SingleInstance::Release()
 {
-    if (m_handle >= 0) {
-        close(m_handle);
-        m_handle = -1;
-    }
+    m_mark.reset();
 }

@@ -1,6 +1,6 @@
-#include "Trash.h"
+#include "platform/Trash.h"
 
-#include "FileSystem_unix.h"
+#include "platform/FileSystem_unix.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "SponsorList.h"
+#include "sponsor/SponsorList.h"
 
-#include "app/TextFunctions.h"
-#include "app/TextLines.h"
+#include "core/TextFunctions.h"
+#include "core/TextLines.h"
 
 bool SplitSponsorLine(QStringView line, QString& text, QString& link)
 {

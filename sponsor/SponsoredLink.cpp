@@ -1,48 +1,29 @@
-#include "app/Unit1.h"
+#include "sponsor/SponsoredLink.h"
 
-#include "app/ResourceStrings.h"
+#include "core/ResourceStrings.h"
 #include "platform/HttpGet.h"
 #include "platform/Shell.h"
 #include "sponsor/SponsorList.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
 
-// The link comes from the network: only a web address may be opened, never a local
-// file, a program or a script.
 bool IsWebAddress(const QUrl& url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
            && !url.host().isEmpty();
 }
 
-void SetBannerColour(QLabel* banner, Qt::GlobalColor colour)
-{
-    QPalette palette = banner->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    banner->setPalette(palette);
-}
-
 } // namespace
 
-void TForm1::FormShow()
+// The download is bounded (HttpGet::Limits), so a slow or silent server costs seconds at
+// most.
+bool SponsoredLink::LoadSponsoredLink()
 {
-    if (LoadSponsoredLink())
-        return;
-    RichEdit1->setText(LoadStr(sSponsorDefaultText));
-    RichEdit1->setToolTip(RichEdit1->text());
-    SponsoredLinkUrl = LoadStr(sSponsorDefaultUrl);
-}
-
-// Runs before the window first appears: the download is bounded (HttpGet::Limits), so a
-// slow or silent server delays the window by seconds at most.
-bool TForm1::LoadSponsoredLink()
-{
-    SponsoredLinkUrl.clear();
+    m_url.clear();
     QByteArray body;
     if (!HttpGet::Get(QUrl(LoadStr(sSponsorListUrl)), QByteArrayLiteral("MRGT_CSV_Downloader"), body))
         return false;
@@ -54,25 +35,20 @@ bool TForm1::LoadSponsoredLink()
     QString link;
     if (!ChooseSponsorLine(body, draw, text, link))
         return false;
-    RichEdit1->setText(text);
-    RichEdit1->setToolTip(text);
-    SponsoredLinkUrl = link;
+    m_text = text;
+    m_url = link;
     return true;
 }
 
-void TForm1::RichEdit1MouseEnter()
+void SponsoredLink::UseDefault()
 {
-    SetBannerColour(RichEdit1, Qt::red);
+    m_text = LoadStr(sSponsorDefaultText);
+    m_url = LoadStr(sSponsorDefaultUrl);
 }
 
-void TForm1::RichEdit1MouseLeave()
+void SponsoredLink::Open() const
 {
-    SetBannerColour(RichEdit1, Qt::blue);
-}
-
-void TForm1::RichEdit1Click()
-{
-    const QUrl url(SponsoredLinkUrl);
+    const QUrl url(m_url);
     if (IsWebAddress(url))
         Shell::OpenUrl(url);
 }

@@ -1,8 +1,6 @@
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
-#include "app/Application.h"
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
+#include "core/ProgramPaths.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,8 +16,6 @@ class TestActivityLog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void memoAndTimestampedCopy();
     void logLinesTakeEveryLineAtOnce();
     void memoKeepsEmptyLines_data();
@@ -105,16 +101,10 @@ QStringList LeftoverTemporaries(const QString& folder)
 
 } // namespace
 
-void TestActivityLog::initTestCase()
-{
-    // No test talks to the maker's server.
-    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
-}
-
 void TestActivityLog::memoAndTimestampedCopy()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     const QString text = QStringLiteral("Starting processing folder: /tmp/写真 2024");
     const QDateTime before = QDateTime::currentDateTime();
     form.AddLog(text);
@@ -122,9 +112,9 @@ void TestActivityLog::memoAndTimestampedCopy()
     form.FlushLog();
 
     QCOMPARE(MemoLines(form), QStringList{text});
-    QCOMPARE(form.LogLines->size(), 1);
-    const QRegularExpressionMatch match = StampedLine.match(form.LogLines->first());
-    QVERIFY2(match.hasMatch(), qPrintable(form.LogLines->first()));
+    QCOMPARE(form.Log->LogLines().size(), 1);
+    const QRegularExpressionMatch match = StampedLine.match(form.Log->LogLines().first());
+    QVERIFY2(match.hasMatch(), qPrintable(form.Log->LogLines().first()));
     QCOMPARE(match.captured(2), text);
     const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(stamp.isValid());
@@ -134,19 +124,19 @@ void TestActivityLog::memoAndTimestampedCopy()
 
 void TestActivityLog::logLinesTakeEveryLineAtOnce()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     QStringList texts;
     for (int i = 0; i < 3000; ++i) {
         texts.append(i % 7 == 0 ? QString() : QStringLiteral("Deleted: /data/%1.tmp").arg(i));
         form.AddLog(texts.last());
         // the timestamped copy is there the moment AddLog returns, whatever the screen shows
-        QCOMPARE(form.LogLines->size(), i + 1);
+        QCOMPARE(form.Log->LogLines().size(), i + 1);
     }
-    QCOMPARE(Texts(*form.LogLines), texts);
+    QCOMPARE(Texts(form.Log->LogLines()), texts);
     // stamps never go back in time: lines keep their call order
-    for (int i = 1; i < form.LogLines->size(); ++i)
-        QVERIFY(form.LogLines->at(i - 1).left(19) <= form.LogLines->at(i).left(19));
+    for (int i = 1; i < form.Log->LogLines().size(); ++i)
+        QVERIFY(form.Log->LogLines().at(i - 1).left(19) <= form.Log->LogLines().at(i).left(19));
     form.FlushLog();
     QCOMPARE(MemoLines(form), texts);
 }
@@ -164,8 +154,8 @@ void TestActivityLog::memoKeepsEmptyLines()
 {
     QFETCH(QStringList, texts);
     QFETCH(bool, flushEach);
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     for (const QString& text : texts) {
         form.AddLog(text);
         if (flushEach)
@@ -178,8 +168,8 @@ void TestActivityLog::memoKeepsEmptyLines()
 
 void TestActivityLog::memoIsUpdatedInBatches()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.show();
     int updates = 0;
     connect(form.MemoLog, &QPlainTextEdit::textChanged, this, [&] { ++updates; });
@@ -203,8 +193,8 @@ void TestActivityLog::memoIsUpdatedInBatches()
 
 void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     auto lastShown = [&] { return form.MemoLog->document()->lastBlock().text(); };
     // Log until a line is left waiting for the next pump.
     QString last;
@@ -216,7 +206,7 @@ void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
         QSKIP("every line was shown at once: each call took longer than the pump period");
     // No more calls into the log: only the event loop runs, and the line shows.
     QTRY_COMPARE(lastShown(), last);
-    QCOMPARE(form.MemoLog->blockCount(), form.LogLines->size());
+    QCOMPARE(form.MemoLog->blockCount(), form.Log->LogLines().size());
 }
 
 void TestActivityLog::eventsAreHandledDuringARun_data()
@@ -229,8 +219,8 @@ void TestActivityLog::eventsAreHandledDuringARun_data()
 void TestActivityLog::eventsAreHandledDuringARun()
 {
     QFETCH(bool, logging);
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     bool handled = false;
     QTimer::singleShot(0, this, [&] { handled = true; });
     QElapsedTimer clock;
@@ -247,39 +237,38 @@ void TestActivityLog::eventsAreHandledDuringARun()
 
 void TestActivityLog::logFileBytes()
 {
-    TempProgramFolder folder;
-    DialogRecorder dialogs;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     const QStringList texts{QStringLiteral("Starting processing folder: /home/ユーザー/ダウンロード"),
                             QStringLiteral("Deleted: /home/a b/c.tmp"), QString()};
     for (const QString& text : texts)
         form.AddLog(text);
-    const QStringList stamped = *form.LogLines;
+    const QStringList stamped = form.Log->LogLines();
     form.SaveLogFile();
 
-    const QByteArray bytes = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+    const QByteArray bytes = ReadFile(f.program.file(QStringLiteral("mrgt_log.txt")));
     QCOMPARE(LoggedTexts(bytes), texts);
     QCOMPARE(bytes, LogBytes(stamped));
-    QVERIFY(form.LogLines->isEmpty());
-    QVERIFY(dialogs.boxes.isEmpty());
-    QCOMPARE(LeftoverTemporaries(folder.path()), QStringList());
+    QVERIFY(form.Log->LogLines().isEmpty());
+    QVERIFY(f.dialogs.boxes.isEmpty());
+    QCOMPARE(LeftoverTemporaries(f.program.path()), QStringList());
 }
 
 void TestActivityLog::appendsAcrossSaves()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.AddLog(QStringLiteral("run 1"));
     form.SaveLogFile();
-    const QByteArray first = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+    const QByteArray first = ReadFile(f.program.file(QStringLiteral("mrgt_log.txt")));
     form.AddLog(QStringLiteral("run 2 a"));
     form.AddLog(QStringLiteral("run 2 b"));
     form.SaveLogFile();
-    const QByteArray second = ReadFile(folder.file(QStringLiteral("mrgt_log.txt")));
+    const QByteArray second = ReadFile(f.program.file(QStringLiteral("mrgt_log.txt")));
 
     QVERIFY(second.startsWith(first)); // earlier lines unchanged, byte for byte
     QCOMPARE(LoggedTexts(second), (QStringList{"run 1", "run 2 a", "run 2 b"}));
-    QVERIFY(form.LogLines->isEmpty());
+    QVERIFY(form.Log->LogLines().isEmpty());
 }
 
 void TestActivityLog::existingFileIsReadBack_data()
@@ -300,12 +289,12 @@ void TestActivityLog::existingFileIsReadBack()
 {
     QFETCH(QByteArray, existing);
     QFETCH(QByteArray, kept);
-    TempProgramFolder folder;
-    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
+    WindowFixture f;
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
     QVERIFY(WriteFile(path, existing));
-    TForm1 form;
+    TForm1& form = f.create();
     form.AddLog(QStringLiteral("new"));
-    const QString stamped = form.LogLines->first();
+    const QString stamped = form.Log->LogLines().first();
     form.SaveLogFile();
     QCOMPARE(ReadFile(path), Bom + kept + stamped.toUtf8() + "\r\n");
 }
@@ -321,20 +310,19 @@ void TestActivityLog::invalidFileIsLeftUntouched_data()
 void TestActivityLog::invalidFileIsLeftUntouched()
 {
     QFETCH(QByteArray, existing);
-    TempProgramFolder folder;
-    DialogRecorder dialogs;
-    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
+    WindowFixture f;
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
     QVERIFY(WriteFile(path, existing));
-    TForm1 form;
+    TForm1& form = f.create();
     form.AddLog(QStringLiteral("first"));
     form.SaveLogFile();
     form.AddLog(QStringLiteral("second"));
     form.SaveLogFile();
 
     QCOMPARE(ReadFile(path), existing);
-    QCOMPARE(Texts(*form.LogLines), (QStringList{"first", "second"}));
-    QVERIFY(dialogs.boxes.isEmpty());
-    QCOMPARE(LeftoverTemporaries(folder.path()), QStringList());
+    QCOMPARE(Texts(form.Log->LogLines()), (QStringList{"first", "second"}));
+    QVERIFY(f.dialogs.boxes.isEmpty());
+    QCOMPARE(LeftoverTemporaries(f.program.path()), QStringList());
 
     // Once the file is gone, the next save writes every kept line.
     QVERIFY(QFile::remove(path));
@@ -353,30 +341,29 @@ void TestActivityLog::unwritableLogKeepsLines_data()
 void TestActivityLog::unwritableLogKeepsLines()
 {
     QFETCH(QString, obstacle);
-    TempProgramFolder folder;
-    DialogRecorder dialogs;
-    QString logFolder = folder.path();
+    WindowFixture f;
+    QString logFolder = f.program.path();
     const QByteArray earlier = Bom + "2020-01-01 00:00:00 earlier\r\n";
     if (obstacle == QLatin1String("no folder")) {
-        logFolder = folder.file(QStringLiteral("gone"));
+        logFolder = f.program.file(QStringLiteral("gone"));
         SetExeName(logFolder + QStringLiteral("/MRGT"));
     } else if (obstacle == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(folder.file(QStringLiteral("mrgt_log.txt"))));
+        QVERIFY(QDir().mkpath(f.program.file(QStringLiteral("mrgt_log.txt"))));
     } else {
-        QVERIFY(WriteFile(folder.file(QStringLiteral("mrgt_log.txt")), earlier));
+        QVERIFY(WriteFile(f.program.file(QStringLiteral("mrgt_log.txt")), earlier));
     }
     const QString path = logFolder + QStringLiteral("/mrgt_log.txt");
     Immutable immutable;
     if (obstacle == QLatin1String("immutable") && !immutable.Set(path))
         QSKIP("this file system does not make files immutable");
 
-    TForm1 form;
+    TForm1& form = f.create();
     form.AddLog(QStringLiteral("run 1"));
     form.SaveLogFile();
     form.AddLog(QStringLiteral("run 2"));
     form.SaveLogFile(); // the run goes on; nothing is shown
-    QCOMPARE(Texts(*form.LogLines), (QStringList{"run 1", "run 2"}));
-    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(Texts(form.Log->LogLines()), (QStringList{"run 1", "run 2"}));
+    QVERIFY(f.dialogs.boxes.isEmpty());
     if (obstacle == QLatin1String("immutable"))
         QCOMPARE(ReadFile(path), earlier);
     QCOMPARE(LeftoverTemporaries(logFolder), QStringList());
@@ -394,23 +381,23 @@ void TestActivityLog::unwritableLogKeepsLines()
     form.AddLog(QStringLiteral("run 3"));
     form.SaveLogFile();
     QCOMPARE(LoggedTexts(ReadFile(path)), expected);
-    QVERIFY(form.LogLines->isEmpty());
+    QVERIFY(form.Log->LogLines().isEmpty());
 }
 
 void TestActivityLog::optionOffWritesNothing()
 {
-    TempProgramFolder folder;
-    const QString path = folder.file(QStringLiteral("mrgt_log.txt"));
-    TForm1 form;
+    WindowFixture f;
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
+    TForm1& form = f.create();
     form.CheckBoxEnableLog->setChecked(false);
     form.AddLog(QStringLiteral("run 1"));
     form.SaveLogFile();
     QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(Texts(*form.LogLines), QStringList{"run 1"});
+    QCOMPARE(Texts(form.Log->LogLines()), QStringList{"run 1"});
 
     form.CheckBoxEnableLog->setChecked(true);
     form.AddLog(QStringLiteral("run 2"));
-    const QStringList stamped = *form.LogLines;
+    const QStringList stamped = form.Log->LogLines();
     form.SaveLogFile();
     // the earlier run's line keeps the time it was logged at
     QCOMPARE(ReadFile(path), LogBytes(stamped));
@@ -419,10 +406,10 @@ void TestActivityLog::optionOffWritesNothing()
 
 void TestActivityLog::nothingToSave()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.SaveLogFile();
-    QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("mrgt_log.txt"))));
+    QVERIFY(!QFileInfo::exists(f.program.file(QStringLiteral("mrgt_log.txt"))));
 }
 
 QTEST_MAIN(TestActivityLog)

@@ -1,13 +1,10 @@
 #include "TestSupport.h"
 
-#include "app/Unit1.h"
-#include "platform/TickCount.h"
+#include "engine/CleanupRun.h"
+#include "engine/KeepList.h"
 
-#include <QCheckBox>
 #include <QDirIterator>
 #include <QImage>
-#include <QLineEdit>
-#include <QProgressBar>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -15,20 +12,17 @@
 
 namespace {
 
-// A window whose files (settings, log) and trash live in temporary folders.
+// A tree to clean, a private trash home, and the options of the runs made on it; every
+// run reports to one recording observer.
 struct Fixture {
     QTemporaryDir data;
-    TempProgramFolder program;
-    DialogRecorder dialogs;
-    std::unique_ptr<TForm1> form;
+    EnvironmentOverride dataHome{"XDG_DATA_HOME", QFile::encodeName(data.path())};
     QTemporaryDir tree;
+    RunOptions options;
+    RecordingObserver observer;
+    RunCounters counters;
 
-    explicit Fixture(bool useTrash)
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-        form = std::make_unique<TForm1>();
-        form->CheckBoxUseRecycleBin->setChecked(useTrash);
-    }
+    explicit Fixture(bool useTrash) { options.useTrash = useTrash; }
 
     QString path(const QString& relative) const { return tree.filePath(relative); }
     QString root() const { return tree.path(); }
@@ -45,21 +39,26 @@ struct Fixture {
     QStringList walk(const QString& keep, const QString& folder = QString())
     {
         QStringList keepList;
-        TForm1::ParseKeepList(keep, keepList);
-        const int before = int(form->LogLines->size());
-        targeted = deleted = failed = 0;
-        form->ProcessFolder(folder.isEmpty() ? root() : folder, &keepList, targeted, deleted, failed);
-        QStringList lines;
-        for (int i = before; i < form->LogLines->size(); ++i)
-            lines.append(form->LogLines->at(i).mid(20)); // without "yyyy-mm-dd hh:nn:ss "
-        return lines;
+        ParseKeepList(keep, keepList);
+        const qsizetype before = observer.lines.size();
+        CleanupRun run(options, observer);
+        counters = run.ProcessFolder(folder.isEmpty() ? root() : folder, &keepList);
+        return observer.lines.mid(before);
+    }
+
+    int countFiles(const QString& folder)
+    {
+        CleanupRun run(options, observer);
+        return run.CountFiles(folder);
+    }
+
+    bool removeHtmlFile(const QString& page)
+    {
+        CleanupRun run(options, observer);
+        return run.RemoveHtmlFile(page);
     }
 
     QStringList trashed() const { return QDir(data.filePath("Trash/files")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
-
-    int targeted = 0;
-    int deleted = 0;
-    int failed = 0;
 };
 
 bool Exists(const QString& path)
@@ -91,6 +90,7 @@ private Q_SLOTS:
     void failedRemovalIsCountedAndWalkGoesOn();
     void linksToFoldersAreLeftAlone();
     void deepTreeWithFewOpenFiles();
+    void stopEndsTheWalkBeforeTheNextFile();
 
     void companionFolderSurvives_data();
     void companionFolderSurvives();
@@ -143,33 +143,33 @@ void TestFolderWalk::decisions()
     if (line.isEmpty()) {
         QVERIFY(log.isEmpty());
         QVERIFY(Exists(full));
-        QCOMPARE(f.targeted, 0);
+        QCOMPARE(f.counters.targeted, 0);
     } else {
         QCOMPARE(log, QStringList{line + full});
         QVERIFY(!Exists(full));
-        QCOMPARE(f.deleted, 1);
+        QCOMPARE(f.counters.deleted, 1);
         QCOMPARE(f.trashed(), useTrash ? QStringList{file} : QStringList{});
     }
     QVERIFY(Exists(f.path("dir/stays.jpg")));
-    QCOMPARE(f.targeted, f.deleted + f.failed);
+    QCOMPARE(f.counters.targeted, f.counters.deleted + f.counters.failed);
 }
 
 void TestFolderWalk::smallImages_data()
 {
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
     QTest::addColumn<QStringList>("removed");
 
-    QTest::newRow("300 x 300") << "300" << "300" << QStringList{"tall.png", "tiny.bmp", "wide.png"};
-    QTest::newRow("empty width") << "" << "300" << QStringList{"tiny.bmp", "wide.png"};
-    QTest::newRow("letters in width") << "abc" << "300" << QStringList{"tiny.bmp", "wide.png"};
-    QTest::newRow("both empty") << "" << "" << QStringList{};
+    // A threshold text that is no number reads as 0: that side never removes an image.
+    QTest::newRow("300 x 300") << 300 << 300 << QStringList{"tall.png", "tiny.bmp", "wide.png"};
+    QTest::newRow("no width") << 0 << 300 << QStringList{"tiny.bmp", "wide.png"};
+    QTest::newRow("neither") << 0 << 0 << QStringList{};
 }
 
 void TestFolderWalk::smallImages()
 {
-    QFETCH(QString, width);
-    QFETCH(QString, height);
+    QFETCH(int, width);
+    QFETCH(int, height);
     QFETCH(QStringList, removed);
 
     Fixture f(false);
@@ -179,9 +179,9 @@ void TestFolderWalk::smallImages()
     MakeImage(f.path("img/square.png"), 300, 300);
     MakeImage(f.path("img/tiny.tif"), 10, 10); // a kept tif is never measured
     QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(f.path("img/tiny.bmp"), "BMP"));
-    f.form->CheckBoxDeleteSmallImage->setChecked(true);
-    f.form->EditWidth->setText(width);
-    f.form->EditHeight->setText(height);
+    f.options.deleteSmallImages = true;
+    f.options.minWidth = width;
+    f.options.minHeight = height;
 
     QStringList expectedLog;
     for (const QString& name : removed)
@@ -193,15 +193,13 @@ void TestFolderWalk::smallImages()
     for (const QString& name : removed)
         QVERIFY(!left.contains(name));
     QCOMPARE(left.size(), 6 - removed.size());
-    QCOMPARE(f.targeted, int(removed.size()));
+    QCOMPARE(f.counters.targeted, int(removed.size()));
 }
 
 void TestFolderWalk::logOrderAndProgress()
 {
     Fixture f(false);
     f.make({"a.txt", "keep.jpg", "sub1/b.txt", "sub2/c.txt", "sub2/deeper/d.txt"}, {"empty"});
-    f.form->ProgressBar->setRange(0, 100);
-    f.form->ProgressBar->setValue(0);
 
     // The order the file system gives, read independently of the walk.
     QStringList rootFiles, rootFolders;
@@ -224,12 +222,13 @@ void TestFolderWalk::logOrderAndProgress()
     }
 
     QCOMPARE(f.walk("jpg"), expected);
-    QCOMPARE(f.form->ProgressBar->value(), 5); // once per file, kept or not, never per folder
-    QCOMPARE(f.targeted, 4);
-    QCOMPARE(f.deleted, 4);
-    QCOMPARE(f.failed, 0);
+    QCOMPARE(f.observer.steps, 5); // once per file, kept or not, never per folder
+    QCOMPARE(f.observer.questions, 5); // and the run may pause there
+    QCOMPARE(f.counters.targeted, 4);
+    QCOMPARE(f.counters.deleted, 4);
+    QCOMPARE(f.counters.failed, 0);
     QCOMPARE(QDir(f.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.jpg"});
-    QCOMPARE(f.form->CountFiles(f.root()), 1);
+    QCOMPARE(f.countFiles(f.root()), 1);
 }
 
 void TestFolderWalk::chosenFolderRemovedWhenEmpty()
@@ -245,15 +244,14 @@ void TestFolderWalk::emptyKeepListTouchesNothing()
 {
     Fixture f(false);
     f.make({"x.txt"}, {"empty"});
-    f.form->ProgressBar->setRange(0, 10);
-    f.form->ProgressBar->setValue(0);
     for (const char* keep : {"", ",,,", " , ", ".", "..."}) {
         QCOMPARE(f.walk(keep), QStringList{"Skipped folder (no extensions specified): " + f.root()});
         QVERIFY(Exists(f.path("x.txt")) && Exists(f.path("empty")));
-        QCOMPARE(f.form->ProgressBar->value(), 0);
-        QCOMPARE(f.targeted, 0);
+        QCOMPARE(f.observer.steps, 0);
+        QCOMPARE(f.counters.targeted, 0);
     }
-    f.form->ProcessFolder(f.root(), nullptr, f.targeted, f.deleted, f.failed);
+    CleanupRun run(f.options, f.observer);
+    QCOMPARE(run.ProcessFolder(f.root(), nullptr).targeted, 0);
     QVERIFY(Exists(f.path("x.txt")));
 }
 
@@ -271,9 +269,9 @@ void TestFolderWalk::failedRemovalIsCountedAndWalkGoesOn()
         QVERIFY(log.contains("Deleted: " + f.path("later/free.txt")));
         QVERIFY(!log.contains("Removed empty folder: " + f.root()));
         QVERIFY(Exists(f.path("stuck.txt")));
-        QCOMPARE(f.failed, 1);
-        QCOMPARE(f.deleted, 1);
-        QCOMPARE(f.targeted, f.deleted + f.failed);
+        QCOMPARE(f.counters.failed, 1);
+        QCOMPARE(f.counters.deleted, 1);
+        QCOMPARE(f.counters.targeted, f.counters.deleted + f.counters.failed);
     }
 }
 
@@ -290,7 +288,7 @@ void TestFolderWalk::linksToFoldersAreLeftAlone()
     QVERIFY(QFile::link(outside.filePath("precious.txt"), f.path("file-link")));
     QVERIFY(QFile::link(f.path("nowhere"), f.path("dangling")));
 
-    QCOMPARE(f.form->CountFiles(f.root()), 3); // x.txt and the two links that are files
+    QCOMPARE(f.countFiles(f.root()), 3); // x.txt and the two links that are files
     const QStringList log = f.walk("jpg");
 
     QVERIFY(log.contains("Deleted: " + f.path("file-link")));
@@ -302,7 +300,7 @@ void TestFolderWalk::linksToFoldersAreLeftAlone()
     QVERIFY(!Exists(f.path("file-link")) && !Exists(f.path("dangling")));
     QCOMPARE(ReadFile(outside.filePath("precious.txt")), QByteArray("keep me"));
     QCOMPARE(ReadFile(outside.filePath("nested/also.txt")), QByteArray("me too"));
-    QCOMPARE(f.targeted, 3);
+    QCOMPARE(f.counters.targeted, 3);
 }
 
 // Count and walk hold one folder open at a time, however deep the tree.
@@ -319,13 +317,37 @@ void TestFolderWalk::deepTreeWithFewOpenFiles()
     rlimit few = saved;
     few.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &few), 0);
-    const int count = f.form->CountFiles(f.root());
+    const int count = f.countFiles(f.root());
     const QStringList log = f.walk("jpg");
     setrlimit(RLIMIT_NOFILE, &saved);
 
     QCOMPARE(count, 200);
-    QCOMPARE(f.deleted, 200);
+    QCOMPARE(f.counters.deleted, 200);
     QCOMPARE(log.last(), "Removed empty folder: " + f.root());
+}
+
+// When the observer says not to go on, the file at hand is left alone, and so is every
+// file and folder after it.
+void TestFolderWalk::stopEndsTheWalkBeforeTheNextFile()
+{
+    Fixture f(false);
+    f.make({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, {"empty"}); // the folder comes after the files
+    f.observer.stopAtQuestion = 4;
+    QStringList keepList;
+    ParseKeepList("jpg", keepList);
+    CleanupRun run(f.options, f.observer);
+    const RunCounters counters = run.ProcessFolder(f.root(), &keepList);
+
+    QVERIFY(run.Stopped());
+    QCOMPARE(f.observer.questions, 4);
+    QCOMPARE(counters.deleted, 3);
+    QCOMPARE(counters.targeted, 3);
+    QCOMPARE(f.observer.lines.size(), 3);
+    for (const QString& line : f.observer.lines)
+        QVERIFY2(line.startsWith("Deleted: "), qPrintable(line));
+    QCOMPARE(f.countFiles(f.root()), 2); // the two files still there
+    QVERIFY(Exists(f.path("empty"))); // no folder removed after the stop
+    QVERIFY(Exists(f.root()));
 }
 
 void TestFolderWalk::companionFolderSurvives_data()
@@ -350,7 +372,7 @@ void TestFolderWalk::companionFolderSurvives()
     QCOMPARE(QDir(f.path("web")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"page_files"});
     if (useTrash) // the folder did not go to the trash with its page
         QCOMPARE(f.trashed().contains("page_files"), false);
-    QVERIFY(f.dialogs.boxes.isEmpty());
+    QVERIFY(f.observer.renameFailures.isEmpty());
 }
 
 void TestFolderWalk::companionNames_data()
@@ -377,37 +399,31 @@ void TestFolderWalk::companionNames()
     QFETCH(bool, companion);
 
     Fixture f(false);
-    SetTickCountSource([] { return quint64(0x1'8000'0005); });
+    TickCountOverride clock([] { return quint64(0x1'8000'0005); });
     f.make({page, folder + "/inside.jpg"}, {folder + "_mrgt_tmp_5"});
-    const bool removed = f.form->RemoveHtmlFile(f.path(page));
-    SetTickCountSource({});
+    const bool removed = f.removeHtmlFile(f.path(page));
 
     QCOMPARE(removed, !companion);
     QCOMPARE(Exists(f.path(page)), companion);
-    QCOMPARE(f.dialogs.boxes.size(), companion ? 1 : 0);
+    QCOMPARE(f.observer.renameFailures.size(), companion ? 1 : 0);
     QVERIFY(Exists(f.path(folder + "/inside.jpg")));
 }
 
 void TestFolderWalk::companionRenameAwayFails()
 {
     Fixture f(true);
-    SetTickCountSource([] { return quint64(77); });
+    TickCountOverride clock([] { return quint64(77); });
     f.make({"web/page.html", "web/page_files/a.jpg"}, {"web/page_files_mrgt_tmp_77"});
     const QStringList log = f.walk("jpg", f.path("web"));
-    SetTickCountSource({});
 
     const QString companion = f.path("web/page_files");
-    QCOMPARE(f.dialogs.boxes.size(), 1);
-    QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("エラー"));
-    QCOMPARE(f.dialogs.boxes[0].text,
-             QStringLiteral("エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。\n\n") + companion);
-    QCOMPARE(f.dialogs.boxes[0].flags, 0x10u);
+    QCOMPARE(f.observer.renameFailures, QStringList{companion}); // told before the log line
     QCOMPARE(log.mid(0, 2), (QStringList{"Rename failed for companion: " + companion,
                                          "Failed to delete (html-safe): " + f.path("web/page.html")}));
     QVERIFY(Exists(f.path("web/page.html")));
     QVERIFY(Exists(companion + "/a.jpg"));
-    QCOMPARE(f.failed, 1);
-    QCOMPARE(f.targeted, 1);
+    QCOMPARE(f.counters.failed, 1);
+    QCOMPARE(f.counters.targeted, 1);
 }
 
 // The trash of this test lives inside the companion folder's place: trashing the page
@@ -416,20 +432,19 @@ void TestFolderWalk::companionRenameBackFails()
 {
     Fixture f(true);
     f.make({"web/page.html", "web/page_files/a.jpg"});
-    qputenv("XDG_DATA_HOME", QFile::encodeName(f.path("web/page_files")));
-    SetTickCountSource([] { return quint64(12); });
-    const bool removed = f.form->RemoveHtmlFile(f.path("web/page.html"));
-    SetTickCountSource({});
+    EnvironmentOverride trashInside("XDG_DATA_HOME", QFile::encodeName(f.path("web/page_files")));
+    TickCountOverride clock([] { return quint64(12); });
+    const bool removed = f.removeHtmlFile(f.path("web/page.html"));
 
     QVERIFY(removed);
     const QString temporary = f.path("web/page_files_mrgt_tmp_12");
     QVERIFY(Exists(temporary + "/a.jpg"));
-    QCOMPARE(f.dialogs.boxes.size(), 1);
-    QVERIFY(f.dialogs.boxes[0].text.contains(temporary));
-    QVERIFY(f.dialogs.boxes[0].text.contains(f.path("web/page_files")));
-    QCOMPARE(f.form->LogLines->last().mid(20),
+    QCOMPARE(f.observer.renameFailures.size(), 1);
+    QVERIFY(f.observer.renameFailures[0].contains(temporary));
+    QVERIFY(f.observer.renameFailures[0].contains(f.path("web/page_files")));
+    QCOMPARE(f.observer.lines.last(),
              "Rename back failed for companion: " + temporary + " (was " + f.path("web/page_files") + ")");
 }
 
-QTEST_MAIN(TestFolderWalk)
+QTEST_GUILESS_MAIN(TestFolderWalk)
 #include "tst_folderwalk.moc"

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "engine/ImageSize.h"
 
 #include "TestSupport.h"
 
@@ -330,7 +330,7 @@ void TestImageSize::measures()
     QFETCH(QSize, size);
     int width = -7;
     int height = -7;
-    QVERIFY(TForm1::GetImageSize(path(name), width, height));
+    QVERIFY(GetImageSize(path(name), width, height));
     QCOMPARE(QSize(width, height), size);
 }
 
@@ -364,7 +364,7 @@ void TestImageSize::refuses()
     QVERIFY(QFileInfo(path(name)).isFile());
     int width = -7;
     int height = -7;
-    QVERIFY(!TForm1::GetImageSize(path(name), width, height));
+    QVERIFY(!GetImageSize(path(name), width, height));
     QCOMPARE(width, -7); // left unwritten
     QCOMPARE(height, -7);
 }
@@ -377,7 +377,7 @@ void TestImageSize::storedSizeOfRotatedJpeg()
 
     int width = 0;
     int height = 0;
-    QVERIFY(TForm1::GetImageSize(path("rotated.jpg"), width, height));
+    QVERIFY(GetImageSize(path("rotated.jpg"), width, height));
     QCOMPARE(QSize(width, height), QSize(123, 45));
 }
 
@@ -390,7 +390,7 @@ void TestImageSize::storedSizeOfRotatedHeic()
 
     int width = 0;
     int height = 0;
-    QVERIFY(TForm1::GetImageSize(path("rotated.heic"), width, height));
+    QVERIFY(GetImageSize(path("rotated.heic"), width, height));
     QCOMPARE(QSize(width, height), QSize(45, 123));
 }
 
@@ -398,18 +398,18 @@ void TestImageSize::missingAndDeletedFiles()
 {
     int width = -7;
     int height = -7;
-    QVERIFY(!TForm1::GetImageSize(path("never-there.jpg"), width, height));
-    QVERIFY(!TForm1::GetImageSize(QString(), width, height));
+    QVERIFY(!GetImageSize(path("never-there.jpg"), width, height));
+    QVERIFY(!GetImageSize(QString(), width, height));
 
     make("deleted.png", ReadFile(path("odd.png")));
     QVERIFY(QFile::remove(path("deleted.png")));
-    QVERIFY(!TForm1::GetImageSize(path("deleted.png"), width, height));
+    QVERIFY(!GetImageSize(path("deleted.png"), width, height));
 
     QVERIFY(QFile::link(path("gone.png"), path("dangling.png")));
-    QVERIFY(!TForm1::GetImageSize(path("dangling.png"), width, height));
+    QVERIFY(!GetImageSize(path("dangling.png"), width, height));
 
     // A name with a NUL in it does not stand for the name before the NUL.
-    QVERIFY(!TForm1::GetImageSize(path("odd.png") + QChar(0) + "x", width, height));
+    QVERIFY(!GetImageSize(path("odd.png") + QChar(0) + "x", width, height));
     QCOMPARE(width, -7);
     QCOMPARE(height, -7);
 }
@@ -422,23 +422,23 @@ void TestImageSize::notRegularFiles()
     int height = -7;
     const QByteArray fifo = QFile::encodeName(path("fifo.jpg"));
     QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
-    QVERIFY(!TForm1::GetImageSize(path("fifo.jpg"), width, height));
+    QVERIFY(!GetImageSize(path("fifo.jpg"), width, height));
 
     // Even with a whole PNG waiting in it, a FIFO is not read: its data stays for its reader.
     const int pipe = open(fifo.constData(), O_RDWR | O_NONBLOCK);
     QVERIFY(pipe >= 0);
     const QByteArray png = ReadFile(path("odd.png"));
     QCOMPARE(write(pipe, png.constData(), png.size()), png.size());
-    QVERIFY(!TForm1::GetImageSize(path("fifo.jpg"), width, height));
+    QVERIFY(!GetImageSize(path("fifo.jpg"), width, height));
     QByteArray left(png.size() + 1, '\0');
     QCOMPARE(read(pipe, left.data(), left.size()), png.size());
     close(pipe);
 
     QVERIFY(QFile::link("/dev/zero", path("zero.jpg")));
-    QVERIFY(!TForm1::GetImageSize(path("zero.jpg"), width, height));
+    QVERIFY(!GetImageSize(path("zero.jpg"), width, height));
 
     QVERIFY(QDir().mkdir(path("folder.jpg")));
-    QVERIFY(!TForm1::GetImageSize(path("folder.jpg"), width, height));
+    QVERIFY(!GetImageSize(path("folder.jpg"), width, height));
     QCOMPARE(width, -7);
     QCOMPARE(height, -7);
 }
@@ -448,19 +448,19 @@ void TestImageSize::nothingIsCached()
     int width = 0;
     int height = 0;
     make("changing.jpg", ReadFile(path("odd.jpg")));
-    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QVERIFY(GetImageSize(path("changing.jpg"), width, height));
     QCOMPARE(QSize(width, height), QSize(123, 45));
 
     make("changing.jpg", ReadFile(path("tall.jpg")));
-    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QVERIFY(GetImageSize(path("changing.jpg"), width, height));
     QCOMPARE(QSize(width, height), QSize(45, 123));
 
     make("changing.jpg", ReadFile(path("odd.heic")));
-    QVERIFY(TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QVERIFY(GetImageSize(path("changing.jpg"), width, height));
     QCOMPARE(QSize(width, height), QSize(123, 45));
 
     make("changing.jpg", "now a note\n");
-    QVERIFY(!TForm1::GetImageSize(path("changing.jpg"), width, height));
+    QVERIFY(!GetImageSize(path("changing.jpg"), width, height));
 }
 
 QTEST_GUILESS_MAIN(TestImageSize)

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "engine/KeepList.h"
 
 #include <QtTest>
 
@@ -83,18 +83,18 @@ void TestKeepList::parse()
     QFETCH(QString, text);
     QFETCH(QStringList, entries);
     QStringList list;
-    TForm1::ParseKeepList(text, list);
+    ParseKeepList(text, list);
     QCOMPARE(list, entries);
 }
 
 void TestKeepList::replacesWhatTheListHeld()
 {
     QStringList list{"old", "jpg", "png"};
-    TForm1::ParseKeepList("PNG,gif", list);
+    ParseKeepList("PNG,gif", list);
     QCOMPARE(list, (QStringList{"png", "gif"}));
-    TForm1::ParseKeepList("webp", list);
+    ParseKeepList("webp", list);
     QCOMPARE(list, QStringList{"webp"});
-    TForm1::ParseKeepList("", list);
+    ParseKeepList("", list);
     QVERIFY(list.isEmpty());
 }
 
@@ -102,7 +102,7 @@ void TestKeepList::replacesWhatTheListHeld()
 void TestKeepList::textTakenFromTheListItself()
 {
     QStringList list{QStringLiteral("bmp,").repeated(200) + QStringLiteral("JPG")};
-    TForm1::ParseKeepList(list.at(0), list);
+    ParseKeepList(list.at(0), list);
     QCOMPARE(list, (QStringList{"bmp", "jpg"}));
 }
 

@@ -1,9 +1,7 @@
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
-#include "app/Application.h"
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
-#include "platform/Dialogs.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -22,7 +20,6 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void cleanup();
 
     void layout_data();
@@ -47,12 +44,6 @@ private Q_SLOTS:
     void englishModuleCoversEveryText();
     void damagedModuleKeepsBuiltInTexts();
 };
-
-void TestMainWindow::initTestCase()
-{
-    // No test talks to the maker's server.
-    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
-}
 
 void TestMainWindow::cleanup()
 {
@@ -91,8 +82,8 @@ void TestMainWindow::layout()
 {
     QFETCH(QString, parent);
     QFETCH(QRect, place);
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
@@ -105,50 +96,53 @@ void TestMainWindow::layout()
 
 void TestMainWindow::builtInTexts()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowgate  ver 2.2.0"));
     QCOMPARE(form.size(), QSize(658, 666));
     QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(form.GroupBox1->title(), QStringLiteral("(1) 条件設定"));
-    QCOMPARE(form.Label1->text(), QStringLiteral("削除対象外とする拡張子（それ以外は全て削除）"));
+    QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->title(), QStringLiteral("(1) 条件設定"));
+    QCOMPARE(Control<QLabel>(form, "Label1")->text(), QStringLiteral("削除対象外とする拡張子（それ以外は全て削除）"));
     QCOMPARE(form.EditExtensions->text(), QStringLiteral("jpg,png,webp"));
     QCOMPARE(form.EditExtensions->toolTip(), QStringLiteral("削除せずに残したい拡張子をコンマ区切りで入力してください。"));
     QCOMPARE(form.CheckBoxDeleteSmallImage->text(), QStringLiteral("削除対象外の拡張子であっても、表示サイズが小さい画像は削除する"));
     QVERIFY(!form.CheckBoxDeleteSmallImage->isChecked());
-    QCOMPARE(form.Label2->text(), QStringLiteral("画像: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif"));
-    QCOMPARE(form.Label3->text(), QStringLiteral("小さい画像とみなす表示サイズ（閾値）"));
-    QCOMPARE(form.Label4->text(), QStringLiteral("横幅"));
+    QCOMPARE(Control<QLabel>(form, "Label2")->text(), QStringLiteral("画像: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif"));
+    QCOMPARE(Control<QLabel>(form, "Label3")->text(), QStringLiteral("小さい画像とみなす表示サイズ（閾値）"));
+    QCOMPARE(Control<QLabel>(form, "Label4")->text(), QStringLiteral("横幅"));
     QCOMPARE(form.EditWidth->text(), QStringLiteral("300"));
-    QCOMPARE(form.Label5->text(), QStringLiteral("px 未満"));
-    QCOMPARE(form.Label6->text(), QStringLiteral("高さ"));
+    QCOMPARE(Control<QLabel>(form, "Label5")->text(), QStringLiteral("px 未満"));
+    QCOMPARE(Control<QLabel>(form, "Label6")->text(), QStringLiteral("高さ"));
     QCOMPARE(form.EditHeight->text(), QStringLiteral("300"));
-    QCOMPARE(form.Label7->text(), QStringLiteral("px 未満"));
+    QCOMPARE(Control<QLabel>(form, "Label7")->text(), QStringLiteral("px 未満"));
     QCOMPARE(form.CheckBoxUseRecycleBin->text(), QStringLiteral("削除せずにごみ箱に移動する"));
     QVERIFY(form.CheckBoxUseRecycleBin->isChecked());
     QCOMPARE(form.CheckBoxEnableLog->text(), QStringLiteral("ログファイルに削除結果を記録する"));
     QVERIFY(form.CheckBoxEnableLog->isChecked());
-    QCOMPARE(form.GroupBox2->title(), QStringLiteral("(2) 対象フォルダを登録"));
-    QCOMPARE(form.Label10->text(), QStringLiteral("ここにフォルダ（複数可）をドラッグ＆ドロップ"));
-    QVERIFY(form.Label10->font().underline());
-    QCOMPARE(form.Label10->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(form.Label11->text(), QStringLiteral("（アイコンへのドラッグ＆ドロップも可）"));
-    QCOMPARE(form.GroupBox3->title(), QStringLiteral("(3) 削除結果"));
+    QCOMPARE(Control<QGroupBox>(form, "GroupBox2")->title(), QStringLiteral("(2) 対象フォルダを登録"));
+    QCOMPARE(Control<QLabel>(form, "Label10")->text(), QStringLiteral("ここにフォルダ（複数可）をドラッグ＆ドロップ"));
+    QVERIFY(Control<QLabel>(form, "Label10")->font().underline());
+    QCOMPARE(Control<QLabel>(form, "Label10")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(Control<QLabel>(form, "Label11")->text(), QStringLiteral("（アイコンへのドラッグ＆ドロップも可）"));
+    QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->title(), QStringLiteral("(3) 削除結果"));
     QVERIFY(form.MemoLog->isReadOnly());
     QCOMPARE(form.MemoLog->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(form.MemoLog->toPlainText().isEmpty());
     QVERIFY(form.ProgressBar->isHidden());
-    QVERIFY(form.RichEdit1->font().bold() && form.RichEdit1->font().underline());
-    QCOMPARE(form.RichEdit1->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(form.RichEdit1->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(Control<QLabel>(form, "RichEdit1")->font().bold() && Control<QLabel>(form, "RichEdit1")->font().underline());
+    QCOMPARE(Control<QLabel>(form, "RichEdit1")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(Control<QLabel>(form, "RichEdit1")->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(form.acceptDrops());
 
     QVERIFY(!form.FirstActivationDone);
     QVERIFY(!form.IsProcessing);
-    QVERIFY(form.LogLines && form.LogLines->isEmpty());
-    QVERIFY(form.SponsoredLinkUrl.isEmpty());
+    QVERIFY(form.Log && form.Log->LogLines().isEmpty());
+    QVERIFY(form.Sponsor().Url().isEmpty());
+    // the icon is compiled in: it must reach the window
+    QVERIFY(!form.windowIcon().isNull());
+    QVERIFY(!form.windowIcon().availableSizes().isEmpty());
 }
 
 namespace {
@@ -172,25 +166,25 @@ int PixelsOf(QWidget* widget, QColor colour)
 
 void TestMainWindow::drawnColours()
 {
-    TempProgramFolder folder;
-    TForm1 form;
-    form.RichEdit1->setText(QStringLiteral("[PR] banner"));
-    QVERIFY(PixelsOf(form.Label10, Qt::red) > 20);
-    QVERIFY(PixelsOf(form.RichEdit1, Qt::blue) > 20);
-    QCOMPARE(PixelsOf(form.RichEdit1, Qt::red), 0);
+    WindowFixture f;
+    TForm1& form = f.create();
+    Control<QLabel>(form, "RichEdit1")->setText(QStringLiteral("[PR] banner"));
+    QVERIFY(PixelsOf(Control<QLabel>(form, "Label10"), Qt::red) > 20);
+    QVERIFY(PixelsOf(Control<QLabel>(form, "RichEdit1"), Qt::blue) > 20);
+    QCOMPARE(PixelsOf(Control<QLabel>(form, "RichEdit1"), Qt::red), 0);
     form.RichEdit1MouseEnter();
-    QVERIFY(PixelsOf(form.RichEdit1, Qt::red) > 20);
+    QVERIFY(PixelsOf(Control<QLabel>(form, "RichEdit1"), Qt::red) > 20);
     form.RichEdit1MouseLeave();
-    QCOMPARE(PixelsOf(form.RichEdit1, Qt::red), 0);
+    QCOMPARE(PixelsOf(Control<QLabel>(form, "RichEdit1"), Qt::red), 0);
 }
 
 void TestMainWindow::tabOrder()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     const QList<QWidget*> expected = {form.EditExtensions, form.CheckBoxDeleteSmallImage, form.EditWidth,
                                       form.EditHeight, form.CheckBoxUseRecycleBin, form.CheckBoxEnableLog,
-                                      form.MemoLog, form.RichEdit1};
+                                      form.MemoLog, Control<QLabel>(form, "RichEdit1")};
     QStringList chain; // the widgets that Tab reaches, from the first one on
     for (QWidget* widget = form.EditExtensions; chain.size() < expected.size(); widget = widget->nextInFocusChain()) {
         if (widget->focusPolicy() & Qt::TabFocus)
@@ -200,17 +194,17 @@ void TestMainWindow::tabOrder()
     for (QWidget* widget : expected)
         names.append(widget->objectName());
     QCOMPARE(chain, names);
-    for (QWidget* noFocus : {static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.GroupBox1),
+    for (QWidget* noFocus : {static_cast<QWidget*>(Control<QLabel>(form, "Label1")), static_cast<QWidget*>(Control<QGroupBox>(form, "GroupBox1")),
                              static_cast<QWidget*>(form.ProgressBar)})
         QCOMPARE(noFocus->focusPolicy(), Qt::NoFocus);
 }
 
 void TestMainWindow::hintsStayThirtySeconds()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     QCOMPARE(form.EditExtensions->toolTipDuration(), 30000);
-    QCOMPARE(form.RichEdit1->toolTipDuration(), 30000);
+    QCOMPARE(Control<QLabel>(form, "RichEdit1")->toolTipDuration(), 30000);
 }
 
 namespace {
@@ -258,8 +252,8 @@ void TestMainWindow::keyFilter()
     QFETCH(int, beeps);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("77"));
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     for (QLineEdit* edit : {form.EditWidth, form.EditHeight}) {
         DialogRecorder recorder;
         edit->setText(before);
@@ -272,8 +266,8 @@ void TestMainWindow::keyFilter()
 
 void TestMainWindow::loadedTextIsNotFiltered()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     DialogRecorder recorder;
     form.EditWidth->setText(QStringLiteral("abc"));
     QCOMPARE(form.EditWidth->text(), QStringLiteral("abc"));
@@ -282,8 +276,8 @@ void TestMainWindow::loadedTextIsNotFiltered()
 
 void TestMainWindow::busyStateSwitchesSettingControlsOnly()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     const QList<QWidget*> settings = {form.EditExtensions, form.CheckBoxDeleteSmallImage, form.EditWidth,
                                       form.EditHeight, form.CheckBoxUseRecycleBin, form.CheckBoxEnableLog};
     form.MemoLog->setPlainText(QStringLiteral("kept"));
@@ -307,8 +301,8 @@ void TestMainWindow::busyStateSwitchesSettingControlsOnly()
 
 void TestMainWindow::closeRefusedWhileBusy()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.show();
     DialogRecorder recorder;
     form.SetBusyState(true);
@@ -317,14 +311,15 @@ void TestMainWindow::closeRefusedWhileBusy()
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].text, QStringLiteral("削除処理中はこのソフトを終了できません。\n\nもうしばらくお待ちください。"));
     QCOMPARE(recorder.boxes[0].caption, QStringLiteral("注意"));
-    QCOMPARE(recorder.boxes[0].flags, 0x30u);
+    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Warning);
     QVERIFY(form.IsProcessing);
 }
 
 void TestMainWindow::closeAllowedWhenIdle()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.show();
     DialogRecorder recorder;
     form.SetBusyState(true);
@@ -336,8 +331,8 @@ void TestMainWindow::closeAllowedWhenIdle()
 
 void TestMainWindow::sessionEndRefusedWhileBusy()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     DialogRecorder recorder;
     QVERIFY(form.QueryEndSession());
     QVERIFY(recorder.boxes.isEmpty());
@@ -349,12 +344,12 @@ void TestMainWindow::sessionEndRefusedWhileBusy()
 
 void TestMainWindow::destroyFreesLogLines()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     form.FormDestroy();
-    QVERIFY(!form.LogLines);
+    QVERIFY(!form.Log);
     form.FormDestroy(); // a second call finds nothing to free
-    QVERIFY(!form.LogLines);
+    QVERIFY(!form.Log);
 }
 
 void TestMainWindow::englishModule_data()
@@ -381,16 +376,16 @@ void TestMainWindow::englishModule()
     QFETCH(QStringList, folders);
     QFETCH(bool, english);
 
-    TempProgramFolder folder(program);
+    WindowFixture f(program);
     for (const QString& module : modules)
-        QVERIFY(QFile::copy(BuiltEnglishModule(), folder.file(module)));
+        QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file(module)));
     for (const QString& name : folders)
-        QVERIFY(QDir(folder.path()).mkdir(name));
+        QVERIFY(QDir(f.program.path()).mkdir(name));
 
-    DialogRecorder recorder;
-    TForm1 form;
-    QCOMPARE(form.GroupBox1->title(), english ? QStringLiteral("(1) Conditions") : QStringLiteral("(1) 条件設定"));
-    QCOMPARE(form.Label4->text(), english ? QStringLiteral("W") : QStringLiteral("横幅"));
+    DialogRecorder& recorder = f.dialogs;
+    TForm1& form = f.create();
+    QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->title(), english ? QStringLiteral("(1) Conditions") : QStringLiteral("(1) 条件設定"));
+    QCOMPARE(Control<QLabel>(form, "Label4")->text(), english ? QStringLiteral("W") : QStringLiteral("横幅"));
     form.SetBusyState(true);
     bool canClose = true;
     form.FormCloseQuery(canClose);
@@ -403,8 +398,8 @@ void TestMainWindow::englishModule()
 
 void TestMainWindow::englishModuleCoversEveryText()
 {
-    TempProgramFolder folder;
-    QVERIFY(QFile::copy(BuiltEnglishModule(), folder.file("MRGT.ENU")));
+    TempProgramFolder program;
+    QVERIFY(QFile::copy(BuiltEnglishModule(), program.file("MRGT.ENU")));
     QVERIFY(LoadNewResourceModule(ExeName()));
     for (int id : BuiltInStringIds()) {
         const QString text = LoadStr(id);
@@ -416,12 +411,11 @@ void TestMainWindow::englishModuleCoversEveryText()
 
 void TestMainWindow::damagedModuleKeepsBuiltInTexts()
 {
-    TempProgramFolder folder;
-    QVERIFY(WriteFile(folder.file("MRGT.ENU"), "not a language module"));
-    DialogRecorder recorder;
-    TForm1 form;
-    QCOMPARE(form.GroupBox1->title(), QStringLiteral("(1) 条件設定"));
-    QVERIFY(recorder.boxes.isEmpty());
+    WindowFixture f;
+    QVERIFY(WriteFile(f.program.file("MRGT.ENU"), "not a language module"));
+    TForm1& form = f.create();
+    QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->title(), QStringLiteral("(1) 条件設定"));
+    QVERIFY(f.dialogs.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,12 +1,32 @@
 #include "TestSupport.h"
 #include "TrashCli.h"
 
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
+#include "engine/CleanupRun.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QtTest>
+
+namespace {
+
+// A run in the given mode that records what it would tell the window.
+struct Run {
+    RecordingObserver observer;
+    CleanupRun run;
+
+    explicit Run(bool useTrash)
+        : run(Options(useTrash), observer)
+    {
+    }
+
+    static RunOptions Options(bool useTrash)
+    {
+        RunOptions options;
+        options.useTrash = useTrash;
+        return options;
+    }
+};
+
+} // namespace
 
 class TestRemoval : public QObject
 {
@@ -21,7 +41,7 @@ private Q_SLOTS:
     void permanentFailure();
     void toTheTrash();
     void trashFailureLeavesFile();
-    void modeIsReadAtEachCall();
+    void modeComesFromTheRunsOptions();
 
 private:
     QString NewFolder();
@@ -35,8 +55,7 @@ private:
 void TestRemoval::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    // No test talks to the maker's server or reaches the real user's trash.
-    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
+    // No test reaches the real user's trash.
     qputenv("HOME", QFile::encodeName(m_root.filePath(QStringLiteral("home"))));
 }
 
@@ -55,16 +74,13 @@ QString TestRemoval::NewFolder()
 
 void TestRemoval::permanentRemoval()
 {
-    TempProgramFolder program;
-    DialogRecorder dialogs;
-    TForm1 form;
-    form.CheckBoxUseRecycleBin->setChecked(false);
+    Run removal(false);
     const QString path = NewFolder() + QStringLiteral("/消す file.tmp");
     QVERIFY(WriteFile(path, "x"));
-    QVERIFY(form.RemoveFile(path));
+    QVERIFY(removal.run.RemoveFile(path));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(!QFileInfo::exists(HomeTrash())); // gone for good, not trashed
-    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(removal.observer.lines.isEmpty());
 }
 
 void TestRemoval::permanentFailure_data()
@@ -79,10 +95,7 @@ void TestRemoval::permanentFailure_data()
 void TestRemoval::permanentFailure()
 {
     QFETCH(QString, kind);
-    TempProgramFolder program;
-    DialogRecorder dialogs;
-    TForm1 form;
-    form.CheckBoxUseRecycleBin->setChecked(false);
+    Run removal(false);
     const QString folder = NewFolder();
     QString path;
     if (kind == QLatin1String("missing")) {
@@ -94,8 +107,8 @@ void TestRemoval::permanentFailure()
         path = folder + QStringLiteral("/sub");
         QVERIFY(WriteFile(path + QStringLiteral("/inside"), "x"));
     }
-    QVERIFY(!form.RemoveFile(path));
-    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(!removal.run.RemoveFile(path));
+    QVERIFY(removal.observer.lines.isEmpty());
     if (kind == QLatin1String("folder"))
         QCOMPARE(ReadFile(path + QStringLiteral("/inside")), QByteArray("x"));
     if (kind == QLatin1String("under a file"))
@@ -104,46 +117,40 @@ void TestRemoval::permanentFailure()
 
 void TestRemoval::toTheTrash()
 {
-    TempProgramFolder program;
-    DialogRecorder dialogs;
-    TForm1 form;
-    QVERIFY(form.CheckBoxUseRecycleBin->isChecked()); // the default
+    Run removal(true);
     const QString path = NewFolder() + QStringLiteral("/old report.doc");
     QVERIFY(WriteFile(path, "report"));
-    QVERIFY(form.RemoveFile(path));
+    QVERIFY(removal.run.RemoveFile(path));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(TrashList().contains(QLatin1Char(' ') + path + QLatin1Char('\n')));
-    QVERIFY(dialogs.boxes.isEmpty()); // no question, no box
+    QVERIFY(removal.observer.lines.isEmpty()); // nothing of its own: the caller logs
     QVERIFY(TrashRestore(path));
     QCOMPARE(ReadFile(path), QByteArray("report"));
 }
 
 void TestRemoval::trashFailureLeavesFile()
 {
-    TempProgramFolder program;
-    DialogRecorder dialogs;
     QVERIFY(WriteFile(HomeTrash(), "a file where the trash should be"));
-    TForm1 form;
+    Run removal(true);
     const QString path = NewFolder() + QStringLiteral("/keep.doc");
     QVERIFY(WriteFile(path, "keep"));
-    QVERIFY(!form.RemoveFile(path));
+    QVERIFY(!removal.run.RemoveFile(path));
     QCOMPARE(ReadFile(path), QByteArray("keep")); // never deleted instead
-    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(removal.observer.lines.isEmpty());
 }
 
-void TestRemoval::modeIsReadAtEachCall()
+// A run's mode is the one its options had when it started, whatever another run does.
+void TestRemoval::modeComesFromTheRunsOptions()
 {
-    TempProgramFolder program;
-    TForm1 form;
     const QString folder = NewFolder();
     const QStringList paths{folder + QStringLiteral("/1"), folder + QStringLiteral("/2"), folder + QStringLiteral("/3")};
     for (const QString& path : paths)
         QVERIFY(WriteFile(path, "x"));
-    QVERIFY(form.RemoveFile(paths.at(0)));
-    form.CheckBoxUseRecycleBin->setChecked(false);
-    QVERIFY(form.RemoveFile(paths.at(1)));
-    form.CheckBoxUseRecycleBin->setChecked(true);
-    QVERIFY(form.RemoveFile(paths.at(2)));
+    Run trash(true);
+    Run permanent(false);
+    QVERIFY(trash.run.RemoveFile(paths.at(0)));
+    QVERIFY(permanent.run.RemoveFile(paths.at(1)));
+    QVERIFY(trash.run.RemoveFile(paths.at(2)));
 
     const QString listed = TrashList();
     QVERIFY(listed.contains(QLatin1Char(' ') + paths.at(0) + QLatin1Char('\n')));
@@ -152,5 +159,5 @@ void TestRemoval::modeIsReadAtEachCall()
     QCOMPARE(QDir(HomeTrash() + QStringLiteral("/files")).entryList(QDir::Files), (QStringList{"1", "3"}));
 }
 
-QTEST_MAIN(TestRemoval)
+QTEST_GUILESS_MAIN(TestRemoval)
 #include "tst_removal.moc"

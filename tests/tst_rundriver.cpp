@@ -1,10 +1,6 @@
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
-#include "app/Application.h"
-#include "app/Exception.h"
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
-#include "platform/TickCount.h"
+#include "core/Exception.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,17 +18,12 @@ const QString SmallNotice = QStringLiteral(
     "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。");
 
 // A window with its files and trash in temporary folders, and a tree to clean.
-struct Fixture {
-    QTemporaryDir data;
-    TempProgramFolder program;
-    DialogRecorder dialogs;
+struct Fixture : WindowFixture {
     QTemporaryDir tree;
-    std::unique_ptr<TForm1> form;
 
     Fixture()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-        form = std::make_unique<TForm1>();
+        create();
         form->CheckBoxUseRecycleBin->setChecked(false);
     }
 
@@ -44,22 +35,6 @@ struct Fixture {
             QVERIFY(WriteFile(path(file), "x"));
         for (const QString& folder : folders)
             QVERIFY(QDir().mkpath(path(folder)));
-    }
-
-    QStringList memo() const
-    {
-        form->FlushLog();
-        const QString text = form->MemoLog->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    }
-
-    QStringList logFile() const
-    {
-        const QString text = QString::fromUtf8(ReadFile(program.file("mrgt_log.txt")));
-        QStringList lines = text.split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
     }
 
     void expectIdle() const
@@ -78,9 +53,6 @@ class TestRunDriver : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void cleanup();
-
     void confirmationText_data();
     void confirmationText();
     void onlyFilesDropped();
@@ -98,16 +70,6 @@ private Q_SLOTS:
     void commandLineWithoutFoldersStaysOpen();
     void secondActivationStartsNothing();
 };
-
-void TestRunDriver::initTestCase()
-{
-    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
-}
-
-void TestRunDriver::cleanup()
-{
-    SetCommandLine({});
-}
 
 void TestRunDriver::confirmationText_data()
 {
@@ -128,12 +90,13 @@ void TestRunDriver::confirmationText()
     Fixture f;
     f.form->EditExtensions->setText(keep);
     f.form->CheckBoxDeleteSmallImage->setChecked(small);
-    f.dialogs.QueueAnswer(2);
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles({f.tree.path()});
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].text, text);
     QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("確認"));
-    QCOMPARE(f.dialogs.boxes[0].flags, 0x31u);
+    QCOMPARE(f.dialogs.boxes[0].buttons, Dialogs::Buttons::OkCancel);
+    QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
 }
 
 void TestRunDriver::onlyFilesDropped()
@@ -143,7 +106,7 @@ void TestRunDriver::onlyFilesDropped()
     f.form->WMDropFiles({f.path("a.txt"), f.path("b.txt"), f.path("missing")});
     QCOMPARE(f.dialogs.boxes.size(), 1); // the confirmation only
     QVERIFY(f.memo().isEmpty());
-    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(!QFile::exists(f.program.file("mrgt_log.txt")));
     QVERIFY(QFile::exists(f.path("a.txt")));
     f.expectIdle();
@@ -167,9 +130,10 @@ void TestRunDriver::fileAndTwoFolders()
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。"));
     QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
-    QCOMPARE(f.dialogs.boxes[1].flags, 0x40u);
+    QCOMPARE(f.dialogs.boxes[1].buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Information);
     QCOMPARE(f.logFile().size(), expected.size()); // written once, with every line
-    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(QFile::exists(f.path("loose.txt")));
     f.expectIdle();
 }
@@ -179,10 +143,10 @@ void TestRunDriver::cancelChangesNothing()
     Fixture f;
     f.make({"one/a.txt"});
     f.form->MemoLog->setPlainText(QStringLiteral("earlier"));
-    f.dialogs.QueueAnswer(2);
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles({f.path("one")});
     QCOMPARE(f.memo(), QStringList{"earlier"});
-    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));
     QCOMPARE(f.dialogs.boxes.size(), 1);
     f.expectIdle();
@@ -269,18 +233,22 @@ void TestRunDriver::errorInsideRunLeavesWindowUsable()
 {
     Fixture f;
     f.make({"one/page.html", "one/page_files/a.jpg", "one/z.txt"}, {"one/page_files_mrgt_tmp_9"});
-    SetTickCountSource([] { return quint64(9); });
+    TickCountOverride clock([] { return quint64(9); });
     f.dialogs.QueueAction({});
     f.dialogs.QueueAction([] { throw Exception(QStringLiteral("disk on fire")); });
     f.form->show();
     f.form->WMDropFiles({f.path("one")});
-    SetTickCountSource({});
 
     QCOMPARE(f.dialogs.boxes.size(), 3); // confirmation, companion error, the error itself
+    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("エラー"));
+    QCOMPARE(f.dialogs.boxes[1].text,
+             QStringLiteral("エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。\n\n")
+                 + f.path("one/page_files"));
+    QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Error);
     QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("disk on fire."));
-    QCOMPARE(f.dialogs.boxes[2].flags, 0x10u);
+    QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Error);
     QVERIFY(f.memo().contains("Error: disk on fire"));
-    QCOMPARE(f.logFile().last().mid(20), QStringLiteral("Error: disk on fire"));
+    QCOMPARE(f.logFile().last(), QStringLiteral("Error: disk on fire"));
     f.expectIdle();
     QVERIFY(f.form->close());
 }
@@ -289,34 +257,34 @@ void TestRunDriver::commandLineRunClosesWindow()
 {
     Fixture f;
     f.make({"one/a.txt", "loose.txt"});
-    SetCommandLine({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")});
+    CommandLineOverride commandLine({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")});
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
     QVERIFY(!QFile::exists(f.path("one")));
     QVERIFY(QFile::exists(f.path("loose.txt")));
-    QCOMPARE(f.logFile().at(1).mid(20), "Starting processing folder: " + f.path("one"));
+    QCOMPARE(f.logFile().at(1), "Starting processing folder: " + f.path("one"));
 }
 
 void TestRunDriver::commandLineCancelCloses()
 {
     Fixture f;
     f.make({"one/a.txt"});
-    SetCommandLine({f.path("one")});
-    f.dialogs.QueueAnswer(2);
+    CommandLineOverride commandLine({f.path("one")});
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QVERIFY(QFile::exists(f.path("one/a.txt")));
-    QVERIFY(f.form->LogLines->isEmpty());
+    QVERIFY(f.form->Log->LogLines().isEmpty());
 }
 
 void TestRunDriver::commandLineWithoutFoldersStaysOpen()
 {
     Fixture f;
     f.make({"a.txt"});
-    SetCommandLine({f.path("a.txt"), f.path("missing")});
+    CommandLineOverride commandLine({f.path("a.txt"), f.path("missing")});
     f.form->show();
     QTRY_VERIFY(f.form->FirstActivationDone);
     QTRY_COMPARE(f.dialogs.boxes.size(), 1);
@@ -332,7 +300,7 @@ void TestRunDriver::secondActivationStartsNothing()
     f.make({"one/a.txt"});
     f.form->FormActivate(); // no arguments: nothing to do, but the first activation is spent
     QVERIFY(f.form->FirstActivationDone);
-    SetCommandLine({f.path("one")});
+    CommandLineOverride commandLine({f.path("one")});
     f.form->FormActivate();
     QVERIFY(f.dialogs.boxes.isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));

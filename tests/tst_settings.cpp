@@ -1,8 +1,7 @@
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
-#include "app/Application.h"
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
@@ -19,7 +18,6 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void cleanup();
 
     void defaultsWithoutFile();
@@ -37,6 +35,10 @@ private Q_SLOTS:
     void cannotWrite_data();
     void cannotWrite();
     void writeStopsAtTheFailingKey();
+
+private:
+    // No test talks to the maker's server.
+    StringOverride m_sponsorAddress{sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv")};
 };
 
 namespace {
@@ -63,12 +65,6 @@ QString State(const QString& path)
 }
 
 } // namespace
-
-void TestSettings::initTestCase()
-{
-    // No test talks to the maker's server.
-    SetStringOverride(sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv"));
-}
 
 void TestSettings::cleanup()
 {
@@ -347,7 +343,7 @@ void TestSettings::cannotWrite()
     QCOMPARE(recorder.boxes[0].text, english ? QStringLiteral("Cannot write to %1.").arg(path)
                                              : QStringLiteral("%1 に書き込めません.").arg(path));
     QCOMPARE(recorder.boxes[0].caption, QStringLiteral("Mrgt"));
-    QCOMPARE(recorder.boxes[0].flags, 0x10u);
+    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Error);
     QCOMPARE(State(path), before);
 }
 

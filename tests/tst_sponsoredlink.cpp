@@ -1,9 +1,7 @@
 #include "HttpsTestServer.h"
-#include "TestSupport.h"
+#include "WindowFixture.h"
 
-#include "app/Application.h"
-#include "app/ResourceStrings.h"
-#include "app/Unit1.h"
+#include "core/ResourceStrings.h"
 #include "platform/HttpGet.h"
 #include "platform/Shell.h"
 
@@ -11,6 +9,15 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QtTest>
+
+namespace {
+
+QLabel* Banner(const TForm1& form)
+{
+    return Control<QLabel>(form, "RichEdit1");
+}
+
+} // namespace
 
 // The banner at the foot of the window, filled from a list served over HTTPS by the test
 // on 127.0.0.1, and what a click on it opens.
@@ -68,8 +75,6 @@ void TestSponsoredLink::init()
 void TestSponsoredLink::cleanup()
 {
     HttpGet::SetExtraCaCertificates({});
-    HttpGet::SetDefaultLimits(HttpGet::Limits());
-    SetStringOverride(sSponsorListUrl, QString());
     FreeResourceModule();
 }
 
@@ -94,16 +99,15 @@ void TestSponsoredLink::bannerShowsDownloadedLine()
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, "\xEF\xBB\xBF[PR] \xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE5\xBA\x97 , https://shop.example/item?id=1,2\r\n",
                                      {}, HttpsTestServer::Behaviour::Answer});
-    TempProgramFolder folder;
-    DialogRecorder dialogs;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, server.Url());
 
-    QCOMPARE(form.RichEdit1->text(), QStringLiteral("[PR] 日本の店"));
-    QCOMPARE(form.RichEdit1->toolTip(), QStringLiteral("[PR] 日本の店"));
-    QCOMPARE(form.SponsoredLinkUrl, QStringLiteral("https://shop.example/item?id=1,2"));
+    QCOMPARE(Banner(form)->text(), QStringLiteral("[PR] 日本の店"));
+    QCOMPARE(Banner(form)->toolTip(), QStringLiteral("[PR] 日本の店"));
+    QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://shop.example/item?id=1,2"));
     QCOMPARE(server.requests.size(), 1);
-    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(f.dialogs.boxes.isEmpty());
 }
 
 void TestSponsoredLink::requestCarriesAgentAndNoCache()
@@ -111,8 +115,8 @@ void TestSponsoredLink::requestCarriesAgentAndNoCache()
     HttpsTestServer server(m_certificates.trusted, m_certificates.key);
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, "A,https://a.example/", {}, HttpsTestServer::Behaviour::Answer});
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, server.Url());
 
     QCOMPARE(server.requests.size(), 1);
@@ -137,12 +141,12 @@ void TestSponsoredLink::errorStatusBodyIsUsed()
     HttpsTestServer server(m_certificates.trusted, m_certificates.key);
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {status, "Error page,https://error.example/", {}, HttpsTestServer::Behaviour::Answer});
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, server.Url());
 
-    QCOMPARE(form.RichEdit1->text(), QStringLiteral("Error page"));
-    QCOMPARE(form.SponsoredLinkUrl, QStringLiteral("https://error.example/"));
+    QCOMPARE(Banner(form)->text(), QStringLiteral("Error page"));
+    QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://error.example/"));
 }
 
 void TestSponsoredLink::defaultBanner_data()
@@ -177,25 +181,24 @@ void TestSponsoredLink::defaultBanner()
     QFETCH(QByteArray, body);
     QFETCH(bool, refused);
 
-    HttpGet::SetDefaultLimits({500, HttpGet::Limits().bodyBytes}); // a short bound on time only
+    HttpLimitsOverride limits({500, HttpGet::Limits().bodyBytes}); // a short bound on time only
     HttpsTestServer server(certificate == "trusted" ? m_certificates.trusted : m_certificates.selfSigned,
                            m_certificates.key);
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, body, {}, HttpsTestServer::Behaviour(behaviour)});
     const QUrl url = refused ? RefusingUrl() : server.Url();
 
-    TempProgramFolder folder;
-    DialogRecorder dialogs;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     qint64 elapsed = 0;
     showWindow(form, url, &elapsed);
 
     const QString text = QStringLiteral("[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！");
-    QCOMPARE(form.RichEdit1->text(), text);
-    QCOMPARE(form.RichEdit1->toolTip(), text);
-    QCOMPARE(form.SponsoredLinkUrl, LoadStr(sSponsorDefaultUrl));
-    QVERIFY(form.SponsoredLinkUrl.startsWith("https://"));
-    QVERIFY(dialogs.boxes.isEmpty()); // a failed load is silent
+    QCOMPARE(Banner(form)->text(), text);
+    QCOMPARE(Banner(form)->toolTip(), text);
+    QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
+    QVERIFY(form.Sponsor().Url().startsWith("https://"));
+    QVERIFY(f.dialogs.boxes.isEmpty()); // a failed load is silent
     QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("the window waited %1 ms").arg(elapsed)));
 }
 
@@ -210,12 +213,12 @@ void TestSponsoredLink::listOfTheLargestSizeIsUsed()
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, line, {}, HttpsTestServer::Behaviour::Answer});
 
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, server.Url());
-    QCOMPARE(form.RichEdit1->text(), QStringLiteral("Sale"));
-    QCOMPARE(form.SponsoredLinkUrl.size(), line.size() - 5);
-    QVERIFY(form.SponsoredLinkUrl.endsWith("az"));
+    QCOMPARE(Banner(form)->text(), QStringLiteral("Sale"));
+    QCOMPARE(form.Sponsor().Url().size(), line.size() - 5);
+    QVERIFY(form.Sponsor().Url().endsWith("az"));
 }
 
 void TestSponsoredLink::endlessDownloadIsGivenUpAfterTenSeconds()
@@ -223,38 +226,39 @@ void TestSponsoredLink::endlessDownloadIsGivenUpAfterTenSeconds()
     HttpsTestServer server(m_certificates.trusted, m_certificates.key);
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, "A,a", {}, HttpsTestServer::Behaviour::Dribble});
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     qint64 elapsed = 0;
     showWindow(form, server.Url(), &elapsed);
 
-    QCOMPARE(form.SponsoredLinkUrl, LoadStr(sSponsorDefaultUrl));
+    QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
     QVERIFY2(elapsed >= 9900 && elapsed < 40000, qPrintable(QStringLiteral("given up after %1 ms").arg(elapsed)));
 }
 
 void TestSponsoredLink::defaultBannerComesFromTheLanguageModule()
 {
-    TempProgramFolder folder;
-    QVERIFY(QFile::copy(BuiltEnglishModule(), folder.file("MRGT.ENU")));
-    TForm1 form;
+    WindowFixture f;
+    QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
+    TForm1& form = f.create();
     showWindow(form, RefusingUrl());
 
     const QString text = QStringLiteral("[PR] What is selling fast right now? Check the Rakuten Ichiba best-seller ranking!");
-    QCOMPARE(form.RichEdit1->text(), text);
-    QCOMPARE(form.RichEdit1->toolTip(), text);
-    QCOMPARE(form.SponsoredLinkUrl, QStringLiteral("https://ranking.rakuten.co.jp/"));
+    QCOMPARE(Banner(form)->text(), text);
+    QCOMPARE(Banner(form)->toolTip(), text);
+    QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://ranking.rakuten.co.jp/"));
 }
 
 void TestSponsoredLink::builtInListAddressGivesTheDefault()
 {
     // The maker's list is not published yet: its address is a reserved name that no
     // resolver knows, online or offline.
+    WindowFixture f;
+    SetStringOverride(sSponsorListUrl, QString()); // the built-in address
     QVERIFY(QUrl(LoadStr(sSponsorListUrl)).scheme() == "https");
-    TempProgramFolder folder;
-    TForm1 form;
+    TForm1& form = f.create();
     form.show();
-    QCOMPARE(form.RichEdit1->text(), LoadStr(sSponsorDefaultText));
-    QCOMPARE(form.SponsoredLinkUrl, LoadStr(sSponsorDefaultUrl));
+    QCOMPARE(Banner(form)->text(), LoadStr(sSponsorDefaultText));
+    QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
 }
 
 void TestSponsoredLink::click_data()
@@ -281,12 +285,15 @@ void TestSponsoredLink::click()
     QFETCH(QString, link);
     QFETCH(bool, opened);
 
-    TempProgramFolder folder;
-    TForm1 form;
-    showWindow(form, RefusingUrl());
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "Sale," + link.toUtf8(), {}, HttpsTestServer::Behaviour::Answer});
+    WindowFixture f;
+    TForm1& form = f.create();
+    showWindow(form, server.Url());
+    QCOMPARE(form.Sponsor().Url(), link);
     m_opened.clear();
-    form.SponsoredLinkUrl = link;
-    QTest::mouseClick(form.RichEdit1, Qt::LeftButton);
+    QTest::mouseClick(Banner(form), Qt::LeftButton);
 
     if (opened) {
         QCOMPARE(m_opened.size(), 1);
@@ -301,52 +308,52 @@ void TestSponsoredLink::clickOpensTheLinkShown()
     HttpsTestServer server(m_certificates.trusted, m_certificates.key);
     QVERIFY(server.Listen());
     server.SetResponse("/list.csv", {200, "Sale,https://shop.example/sale", {}, HttpsTestServer::Behaviour::Answer});
-    TempProgramFolder folder;
-    TForm1 downloaded;
+    WindowFixture f;
+    TForm1& downloaded = f.create();
     showWindow(downloaded, server.Url());
-    QTest::mouseClick(downloaded.RichEdit1, Qt::LeftButton);
+    QTest::mouseClick(Banner(downloaded), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl("https://shop.example/sale")});
 
     m_opened.clear();
     TForm1 fallback;
     showWindow(fallback, RefusingUrl());
-    QTest::mouseClick(fallback.RichEdit1, Qt::LeftButton);
+    QTest::mouseClick(Banner(fallback), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl(LoadStr(sSponsorDefaultUrl))});
 }
 
 void TestSponsoredLink::onlyALeftClickOnTheBannerOpens()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, RefusingUrl());
-    const QPoint inside = form.RichEdit1->rect().center();
+    const QPoint inside = Banner(form)->rect().center();
 
-    QTest::mouseClick(form.RichEdit1, Qt::RightButton, {}, inside);
-    QTest::mouseClick(form.RichEdit1, Qt::MiddleButton, {}, inside);
+    QTest::mouseClick(Banner(form), Qt::RightButton, {}, inside);
+    QTest::mouseClick(Banner(form), Qt::MiddleButton, {}, inside);
     // Pressed on the banner, released beside it: no click.
-    QTest::mousePress(form.RichEdit1, Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(form.RichEdit1, Qt::LeftButton, {}, QPoint(-10, inside.y()));
+    QTest::mousePress(Banner(form), Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(Banner(form), Qt::LeftButton, {}, QPoint(-10, inside.y()));
     QCOMPARE(m_opened, QList<QUrl>());
 
-    QTest::mouseClick(form.RichEdit1, Qt::LeftButton, {}, inside);
+    QTest::mouseClick(Banner(form), Qt::LeftButton, {}, inside);
     QCOMPARE(m_opened.size(), 1);
 }
 
 void TestSponsoredLink::hoverColours()
 {
-    TempProgramFolder folder;
-    TForm1 form;
+    WindowFixture f;
+    TForm1& form = f.create();
     showWindow(form, RefusingUrl());
-    const auto colour = [&] { return form.RichEdit1->palette().color(QPalette::WindowText); };
+    const auto colour = [&] { return Banner(form)->palette().color(QPalette::WindowText); };
     QCOMPARE(colour(), QColor(Qt::blue));
 
-    const QPointF inside = form.RichEdit1->rect().center();
+    const QPointF inside = Banner(form)->rect().center();
     for (int round = 0; round < 2; ++round) {
-        QEnterEvent enter(inside, form.RichEdit1->mapTo(&form, inside), form.RichEdit1->mapToGlobal(inside));
-        QCoreApplication::sendEvent(form.RichEdit1, &enter);
+        QEnterEvent enter(inside, Banner(form)->mapTo(&form, inside), Banner(form)->mapToGlobal(inside));
+        QCoreApplication::sendEvent(Banner(form), &enter);
         QCOMPARE(colour(), QColor(Qt::red));
         QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(form.RichEdit1, &leave);
+        QCoreApplication::sendEvent(Banner(form), &leave);
         QCOMPARE(colour(), QColor(Qt::blue));
     }
 }

@@ -1,8 +1,8 @@
 #include "ProgramCopy.h"
 #include "TestSupport.h"
 
-#include "app/Application.h"
-#include "app/Exception.h"
+#include "core/Exception.h"
+#include "core/ProgramPaths.h"
 #include "platform/SingleInstance.h"
 
 #include <QElapsedTimer>
@@ -150,7 +150,8 @@ void TestStartUp::errorBoxText()
     ShowException(message);
     QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].text, text);
-    QCOMPARE(recorder.boxes[0].flags, 0x10u);
+    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Error);
 }
 
 void TestStartUp::errorBoxCaption_data()

@@ -1,4 +1,4 @@
-#include "app/TextFunctions.h"
+#include "core/TextFunctions.h"
 
 #include <QtTest>
 

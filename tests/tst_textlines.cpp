@@ -1,4 +1,4 @@
-#include "app/TextLines.h"
+#include "core/TextLines.h"
 
 #include <QtTest>
 

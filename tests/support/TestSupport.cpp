@@ -1,7 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/Application.h"
-#include "platform/Dialogs.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
+#include "platform/TickCount.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,22 +15,22 @@
 
 DialogRecorder::DialogRecorder()
 {
-    Dialogs::SetMessageBoxHandler([this](const QString& text, const QString& caption, unsigned flags) {
-        boxes.append({text, caption, flags});
+    m_previousBox = Dialogs::SetMessageBoxHandler([this](const Dialogs::Box& box) {
+        boxes.append(box);
         if (!m_actions.isEmpty()) {
             const auto action = m_actions.takeFirst();
             if (action)
                 action();
         }
-        return m_answers.isEmpty() ? int(Dialogs::IDOK) : m_answers.takeFirst();
+        return m_answers.isEmpty() ? Dialogs::Answer::Ok : m_answers.takeFirst();
     });
-    Dialogs::SetBeepHandler([this] { ++beeps; });
+    m_previousBeep = Dialogs::SetBeepHandler([this] { ++beeps; });
 }
 
 DialogRecorder::~DialogRecorder()
 {
-    Dialogs::SetMessageBoxHandler({});
-    Dialogs::SetBeepHandler({});
+    Dialogs::SetMessageBoxHandler(std::move(m_previousBox));
+    Dialogs::SetBeepHandler(std::move(m_previousBeep));
 }
 
 TempProgramFolder::TempProgramFolder(const QString& programName)
@@ -140,4 +141,60 @@ QByteArray Utf16LeFile(const QString& text)
         bytes.append(char(ch.unicode() >> 8));
     }
     return bytes;
+}
+
+StringOverride::StringOverride(int id, const QString& text)
+    : m_id(id)
+{
+    SetStringOverride(id, text);
+}
+
+StringOverride::~StringOverride()
+{
+    SetStringOverride(m_id, QString());
+}
+
+TickCountOverride::TickCountOverride(std::function<quint64()> source)
+{
+    SetTickCountSource(std::move(source));
+}
+
+TickCountOverride::~TickCountOverride()
+{
+    SetTickCountSource({});
+}
+
+HttpLimitsOverride::HttpLimitsOverride(const HttpGet::Limits& limits)
+{
+    HttpGet::SetDefaultLimits(limits);
+}
+
+HttpLimitsOverride::~HttpLimitsOverride()
+{
+    HttpGet::SetDefaultLimits(HttpGet::Limits());
+}
+
+EnvironmentOverride::EnvironmentOverride(const char* name, const QByteArray& value)
+    : m_name(name)
+    , m_saved(qgetenv(name))
+    , m_wasSet(qEnvironmentVariableIsSet(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+EnvironmentOverride::~EnvironmentOverride()
+{
+    if (m_wasSet)
+        qputenv(m_name.constData(), m_saved);
+    else
+        qunsetenv(m_name.constData());
+}
+
+bool RecordingObserver::GoOn()
+{
+    ++questions;
+    return stopAtQuestion < 0 || questions < stopAtQuestion;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "engine/CleanupRun.h"
+#include "platform/Dialogs.h"
+#include "platform/HttpGet.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -8,21 +13,18 @@
 #include <functional>
 
 // Records the message boxes and beeps of the code under test and answers the boxes,
-// so that no test ever waits on a real modal box.
+// so that no test ever waits on a real modal box. A recorder made while another lives
+// takes over until it goes; then the other one records again.
 class DialogRecorder
 {
 public:
-    struct Box {
-        QString text;
-        QString caption;
-        unsigned flags;
-    };
+    using Box = Dialogs::Box;
 
     DialogRecorder();
     ~DialogRecorder();
 
-    // Answers for the next boxes, in order; when none is queued, a box is answered IDOK.
-    void QueueAnswer(int answer) { m_answers.append(answer); }
+    // Answers for the next boxes, in order; when none is queued, a box is answered Ok.
+    void QueueAnswer(Dialogs::Answer answer) { m_answers.append(answer); }
     // Runs inside the next boxes (in order) before they are answered; an empty action
     // lets a box pass.
     void QueueAction(std::function<void()> action) { m_actions.append(std::move(action)); }
@@ -31,7 +33,9 @@ public:
     int beeps = 0;
 
 private:
-    QList<int> m_answers;
+    Dialogs::MessageBoxHandler m_previousBox;
+    Dialogs::BeepHandler m_previousBeep;
+    QList<Dialogs::Answer> m_answers;
     QList<std::function<void()>> m_actions;
 };
 
@@ -89,3 +93,64 @@ QByteArray ReadFile(const QString& path);
 
 // The text as a UTF-16 LE file: byte-order mark, then two bytes a unit.
 QByteArray Utf16LeFile(const QString& text);
+
+// Test seams of the process, each set for as long as its guard lives and restored after,
+// so that no test leaves them changed for the next one.
+
+// One text number answers text instead of its built-in or module text.
+class StringOverride
+{
+public:
+    StringOverride(int id, const QString& text);
+    ~StringOverride();
+
+private:
+    int m_id;
+};
+
+// The millisecond tick count answers what source gives.
+class TickCountOverride
+{
+public:
+    explicit TickCountOverride(std::function<quint64()> source);
+    ~TickCountOverride();
+};
+
+// The HTTP client's default bounds.
+class HttpLimitsOverride
+{
+public:
+    explicit HttpLimitsOverride(const HttpGet::Limits& limits);
+    ~HttpLimitsOverride();
+};
+
+// An environment variable, set (or unset, for a null value) and restored.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char* name, const QByteArray& value);
+    ~EnvironmentOverride();
+
+private:
+    QByteArray m_name;
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+
+// An observer that records what a run tells it, and says to go on until told otherwise.
+class RecordingObserver : public RunObserver
+{
+public:
+    void AddLog(const QString& text) override { lines.append(text); }
+    void ProgressStart(int total) override { starts.append(total); }
+    void ProgressStep() override { ++steps; }
+    bool GoOn() override;
+    void CompanionRenameFailed(const QString& paths) override { renameFailures.append(paths); }
+
+    QStringList lines;
+    QList<int> starts;
+    int steps = 0;
+    int questions = 0;     // how often the run asked whether to go on
+    int stopAtQuestion = -1; // from this question on (1-based) the answer is no; -1: always yes
+    QStringList renameFailures;
+};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/StringTable.h"
+#include "core/StringTable.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
 #include "app/Unit1.h"
 
 #include "app/Application.h"
-#include "app/ResourceStrings.h"
-#include "app/TextFunctions.h"
+#include "core/Exception.h"
+#include "core/ResourceStrings.h"
+#include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 
@@ -11,12 +12,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
-
-namespace {
-
-const QString Separator(71, QLatin1Char('-'));
-
-} // namespace
 
 QString TForm1::ConfirmationText() const
 {
@@ -28,42 +23,53 @@ QString TForm1::ConfirmationText() const
 
 bool TForm1::Confirm() const
 {
-    return Dialogs::MessageBox(ConfirmationText(), LoadStr(sConfirmCaption),
-                               Dialogs::MB_OKCANCEL | Dialogs::MB_ICONWARNING)
-        != Dialogs::IDCANCEL;
+    return Dialogs::MessageBox(ConfirmationText(), LoadStr(sConfirmCaption), Dialogs::Buttons::OkCancel,
+                               Dialogs::Icon::Warning)
+        != Dialogs::Answer::Cancel;
 }
 
-// One chosen folder: banner, count, walk, totals.
-void TForm1::RunFolder(const QString& folder)
+// The setting controls are disabled for the whole run, so reading them once at its start
+// gives what reading them file by file would.
+RunOptions TForm1::ReadOptions() const
 {
-    AddLog(Separator);
-    AddLog(QStringLiteral("Starting processing folder: ") + folder);
-    AddLog(QStringLiteral("Excluding extensions: ") + EditExtensions->text());
-    AddLog(Separator);
-    const int total = CountFiles(folder);
+    RunOptions options;
+    options.keepListText = EditExtensions->text();
+    options.deleteSmallImages = CheckBoxDeleteSmallImage->isChecked();
+    options.minWidth = StrToIntDef(EditWidth->text(), 0);
+    options.minHeight = StrToIntDef(EditHeight->text(), 0);
+    options.useTrash = CheckBoxUseRecycleBin->isChecked();
+    return options;
+}
+
+void TForm1::ProgressStart(int total)
+{
     ProgressBar->setMinimum(0);
     ProgressBar->setMaximum(qMax(total, 1));
     ProgressBar->setValue(0);
-    QStringList keepList;
-    ParseKeepList(EditExtensions->text(), keepList);
-    int targeted = 0;
-    int deleted = 0;
-    int failed = 0;
-    ProcessFolder(folder, &keepList, targeted, deleted, failed);
-    AddLog(Separator);
-    AddLog(QStringLiteral("Finished processing folder: ") + folder);
-    AddLog(QStringLiteral("Total files in folder: ") + QString::number(total));
-    AddLog(QStringLiteral("Total files targeted for deletion: ") + QString::number(targeted));
-    AddLog(QStringLiteral("Successfully deleted: ") + QString::number(deleted));
-    AddLog(QStringLiteral("Failed to delete: ") + QString::number(failed));
-    AddLog(Separator);
+}
+
+void TForm1::ProgressStep()
+{
+    ProgressBar->setValue(ProgressBar->value() + 1);
+}
+
+bool TForm1::GoOn()
+{
+    ProcessMessages();
+    return true;
+}
+
+void TForm1::CompanionRenameFailed(const QString& paths)
+{
+    Dialogs::MessageBox(LoadStr(sCompanionText) + QStringLiteral("\n\n") + paths, LoadStr(sCompanionCaption),
+                        Dialogs::Buttons::Ok, Dialogs::Icon::Error);
 }
 
 // Every line on screen, then the completion box.
 void TForm1::ShowCompletion()
 {
     FlushLog();
-    Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::MB_OK | Dialogs::MB_ICONINFORMATION);
+    Dialogs::MessageBox(LoadStr(sDoneText), LoadStr(sDoneCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
 }
 
 // Idle again, the bar back at its start.
@@ -80,10 +86,11 @@ bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
 {
     QString error;
     try {
+        CleanupRun run(ReadOptions(), *this);
         for (const QString& path : paths) {
             if (!FileSystem::DirectoryExists(path))
                 continue; // files and missing paths are skipped without a word
-            RunFolder(path);
+            run.RunFolder(path);
             anyFolder = true;
         }
         return true;

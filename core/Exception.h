@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 // The program's error: a message for the standard error box. Errors travel as
 // exceptions up to the application object, which shows them and goes on.
@@ -22,3 +23,14 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The standard error box: the message, with "." appended when its last character is
+// above ".", captioned with the application title.
+void ShowException(const QString& message);
+
+// The message of the error being handled; call it inside a catch block. Errors that are
+// not the program's own have an empty message, unless they carry a text of their own.
+QString CurrentExceptionMessage();
+
+// Runs body and shows any error escaping it in the standard error box.
+void RunTrapped(const std::function<void()>& body);

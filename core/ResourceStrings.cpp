@@ -1,4 +1,4 @@
-#include "ResourceStrings.h"
+#include "core/ResourceStrings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "StringTable.h"
+#include "core/StringTable.h"
 
 #include <map>
 
@@ -23,27 +23,27 @@ const std::map<int, const char*>& Table()
         {sSmallImageNotice, "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。"},
         {sCannotWrite, "%s に書き込めません"},
 
-        {sFormCaption, "Marrowgate  ver 2.2.0"},
-        {sGroupBox1, "(1) 条件設定"},
-        {sLabel1, "削除対象外とする拡張子（それ以外は全て削除）"},
-        {sEditExtensions, "jpg,png,webp"},
-        {sEditExtensionsHint, "削除せずに残したい拡張子をコンマ区切りで入力してください。"},
-        {sCheckBoxDeleteSmallImage, "削除対象外の拡張子であっても、表示サイズが小さい画像は削除する"},
-        {sLabel2, "画像: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif"},
-        {sLabel3, "小さい画像とみなす表示サイズ（閾値）"},
-        {sLabel4, "横幅"},
-        {sEditWidth, "300"},
-        {sLabel5, "px 未満"},
-        {sLabel6, "高さ"},
-        {sEditHeight, "300"},
-        {sLabel7, "px 未満"},
-        {sCheckBoxUseRecycleBin, "削除せずにごみ箱に移動する"},
-        {sCheckBoxEnableLog, "ログファイルに削除結果を記録する"},
-        {sGroupBox2, "(2) 対象フォルダを登録"},
-        {sLabel10, "ここにフォルダ（複数可）をドラッグ＆ドロップ"},
-        {sLabel11, "（アイコンへのドラッグ＆ドロップも可）"},
-        {sGroupBox3, "(3) 削除結果"},
-        {sRichEdit1, "RichEdit1"},
+        {sWindowCaption, "Marrowgate  ver 2.2.0"},
+        {sConditionsTitle, "(1) 条件設定"},
+        {sKeepListTitle, "削除対象外とする拡張子（それ以外は全て削除）"},
+        {sKeepListDefault, "jpg,png,webp"},
+        {sKeepListHint, "削除せずに残したい拡張子をコンマ区切りで入力してください。"},
+        {sDeleteSmallImageOption, "削除対象外の拡張子であっても、表示サイズが小さい画像は削除する"},
+        {sImageFormats, "画像: jpg, jpeg, png, gif, bmp, webp, avif, heic, hif"},
+        {sThresholdTitle, "小さい画像とみなす表示サイズ（閾値）"},
+        {sWidthLabel, "横幅"},
+        {sWidthDefault, "300"},
+        {sWidthUnit, "px 未満"},
+        {sHeightLabel, "高さ"},
+        {sHeightDefault, "300"},
+        {sHeightUnit, "px 未満"},
+        {sUseTrashOption, "削除せずにごみ箱に移動する"},
+        {sEnableLogOption, "ログファイルに削除結果を記録する"},
+        {sFoldersTitle, "(2) 対象フォルダを登録"},
+        {sDropHint, "ここにフォルダ（複数可）をドラッグ＆ドロップ"},
+        {sIconDropHint, "（アイコンへのドラッグ＆ドロップも可）"},
+        {sResultsTitle, "(3) 削除結果"},
+        {sBannerPlaceholder, "RichEdit1"},
     };
     return table;
 }
