@@ -2,10 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test screenshot bench clean
+.PHONY: all setup configure build run test screenshot bench install uninstall package clean
 
 all: build
 
@@ -33,6 +34,28 @@ screenshot: build
 
 bench: build
 	bench/run.sh $(BUILD)
+
+# Installs under PREFIX (through sudo when you cannot write there) and keeps the list of
+# installed files in $(BUILD)/installed_files.txt for `make uninstall`; `make package` and
+# the tests install too, and overwrite CMake's own install_manifest.txt.
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target MRGT english_module
+	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
+	sudo=; [ -w "$$folder" ] || sudo=sudo; \
+	set -x; $$sudo cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@{ awk 1 $(BUILD)/install_manifest.txt; [ ! -f $(BUILD)/installed_files.txt ] || cat $(BUILD)/installed_files.txt; } \
+		| sort -u > $(BUILD)/installed_files.tmp && mv $(BUILD)/installed_files.tmp $(BUILD)/installed_files.txt
+
+# Removes every file `make install` installed from this build folder.
+uninstall:
+	@manifest=$(BUILD)/installed_files.txt; \
+	if [ ! -s "$$manifest" ]; then echo "make uninstall: nothing was installed by make install from $(BUILD)"; exit 1; fi; \
+	folder=$$(dirname "$$(head -n 1 "$$manifest")"); sudo=; [ -w "$$folder" ] || sudo=sudo; \
+	$$sudo cmake -DMANIFEST="$$manifest" -P packaging/Uninstall.cmake && rm -f "$$manifest"
+
+# The Debian package: $(BUILD)/marrowgate_VERSION_ARCH.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
