@@ -1,23 +1,28 @@
 #include "app/Unit1.h"
 
+#include "app/LogMemo.h"
 #include "core/ProgramPaths.h"
+#include "log/LineListModel.h"
+#include "platform/TickCount.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTimer>
 
-// The activity log on screen. Every line goes at once, timestamped, into the log's
-// LogLines; the screen catches up on a short clock: MemoLog receives the lines gathered
-// since its last update in one append, and pending events are handled on the same clock.
-// Appending and repainting line by line would make the log, not the removal, the slow
-// part of a run.
+// The activity log on screen and in the log file. Every line goes at once, timestamped,
+// into the log's LogLines; the screen catches up on a short clock: MemoLog receives the
+// lines gathered since its last update in one insertion, and pending events are handled
+// on the same clock. Appending and repainting line by line would make the log, not the
+// removal, the slow part of a run. On the same clock, every few seconds of a run, LogLines
+// are appended to the log file, so that a run that is killed leaves the record of all but
+// its last few seconds.
 
 namespace {
 
 // How often a run lets the window repaint and take input.
-constexpr qint64 PumpPeriodMs = 30;
+constexpr quint64 PumpPeriodMs = 30;
+// How often a run appends what it has logged to the log file.
+constexpr quint64 LogSavePeriodMs = 2000;
 
 } // namespace
 
@@ -45,26 +50,26 @@ void TForm1::FlushLog()
         m_logFlushTimer->stop();
     if (!Log)
         return;
-    const QStringList waiting = Log->TakeWaiting();
-    if (waiting.isEmpty())
-        return;
-    QString text = waiting.join(QLatin1Char('\n'));
-    // A memo holding one empty line looks empty to Qt, which would then put the next line
-    // in its place instead of after it.
-    if (m_memoHasEmptyLine && MemoLog->document()->isEmpty())
-        text.prepend(QLatin1Char('\n'));
-    MemoLog->appendPlainText(text);
-    m_memoHasEmptyLine = MemoLog->document()->isEmpty();
+    const QByteArrayList waiting = Log->TakeWaiting();
+    if (!waiting.isEmpty())
+        MemoLog->Model()->Append(waiting);
 }
 
 void TForm1::ProcessMessages()
 {
     // Called once per file by the walk: when the period has not elapsed this is one read
     // of a monotonic clock.
-    if (m_pumpClock.isValid() && !m_pumpClock.hasExpired(PumpPeriodMs))
+    const quint64 now = GetTickCount64();
+    if (now < m_nextPump)
         return;
-    m_pumpClock.start();
+    m_nextPump = now + PumpPeriodMs;
     FlushLog();
+    if (IsProcessing && now >= m_nextLogSave) {
+        // A failed save keeps its lines for the next one; the run's last save, before the
+        // completion box, tells whether any are left unwritten.
+        m_nextLogSave = now + LogSavePeriodMs;
+        SaveLogFile();
+    }
     QCoreApplication::processEvents();
 }
 

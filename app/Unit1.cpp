@@ -1,8 +1,10 @@
 #include "app/Unit1.h"
 
+#include "app/LogMemo.h"
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
+#include "log/LineListModel.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSessionManager>
 #include <QTimer>
@@ -160,10 +161,8 @@ void TForm1::CreateControls()
     Make<QLabel>(folders, "Label11", 396, 30, 389, 19, sIconDropHint);
 
     auto* results = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291, sResultsTitle);
-    MemoLog = Make<QPlainTextEdit>(results, "MemoLog", 20, 28, 766, 241);
-    MemoLog->setReadOnly(true);
-    MemoLog->setUndoRedoEnabled(false); // a log that only grows needs no undo history
-    MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoLog = Make<LogMemo>(results, "MemoLog", 20, 28, 766, 241); // read-only, no wrap
+    MemoLog->SetModel(new LineListModel(MemoLog));
     MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setAttribute(Qt::WA_InputMethodEnabled, false);

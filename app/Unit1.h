@@ -8,6 +8,8 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+//                       and in the log file as a run goes
+//   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -15,7 +17,6 @@
 #include "log/ActivityLog.h"
 #include "sponsor/SponsoredLink.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,8 +24,8 @@
 
 class QCheckBox;
 class QLabel;
+class LogMemo;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QSessionManager;
 class QTimer;
@@ -45,7 +46,7 @@ public:
     QLineEdit* EditHeight = nullptr;
     QCheckBox* CheckBoxUseRecycleBin = nullptr;
     QCheckBox* CheckBoxEnableLog = nullptr;
-    QPlainTextEdit* MemoLog = nullptr;
+    LogMemo* MemoLog = nullptr; // its lines are a LineListModel (MemoLog->Model())
     QProgressBar* ProgressBar = nullptr;
 
     bool FirstActivationDone;
@@ -84,7 +85,8 @@ public:
     QString LogFileFailurePath() const { return Log ? Log->FailedPath() : QString(); }
     QString LogFileFailureReason() const { return Log ? Log->FailureReason() : QString(); }
     // The event pump of a run: the memo catches up with the log and pending events are
-    // handled, at most once per short period however often it is called.
+    // handled, at most once per short period however often it is called; every few
+    // seconds of a run, LogLines go to the log file.
     void ProcessMessages();
     // Shows every line still waiting for MemoLog now (before a box that ends a run).
     void FlushLog();
@@ -129,8 +131,8 @@ private:
     QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
     bool m_closeWhenIdle = false;      // a command-line run has done its work
 
-    // The screen side of the activity log: the memo's state and the clock of the pump.
-    bool m_memoHasEmptyLine = false;
+    // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;
-    QElapsedTimer m_pumpClock;
+    quint64 m_nextPump = 0;
+    quint64 m_nextLogSave = 0;
 };

@@ -9,23 +9,33 @@
 
 bool ActivityLog::Add(const QString& text)
 {
-    m_waiting.append(text);
+    const QByteArray utf8 = text.toUtf8();
+    m_waiting.append(utf8);
     try {
         const qint64 second = QDateTime::currentSecsSinceEpoch();
         if (second != m_stampSecond) {
-            m_stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            m_stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")).toUtf8();
             m_stampSecond = second;
         }
-        m_logLines.append(m_stamp + QLatin1Char(' ') + text);
+        m_unsaved.Append({m_stamp, utf8, "\r\n"});
     } catch (...) {
         // The on-screen line is there; a missing copy is not worth stopping a run for.
     }
     return m_waiting.size() == 1;
 }
 
-QStringList ActivityLog::TakeWaiting()
+QByteArrayList ActivityLog::TakeWaiting()
 {
     return std::exchange(m_waiting, {});
+}
+
+QStringList ActivityLog::LogLines() const
+{
+    QStringList lines;
+    lines.reserve(m_unsaved.Count());
+    for (qsizetype i = 0; i < m_unsaved.Count(); ++i)
+        lines.append(QString::fromUtf8(m_unsaved.Line(i).chopped(2)));
+    return lines;
 }
 
 void ActivityLog::ClearFailure()
@@ -37,12 +47,12 @@ void ActivityLog::ClearFailure()
 bool ActivityLog::SaveLogFile(const QString& path)
 {
     ClearFailure();
-    if (m_logLines.isEmpty())
+    if (m_unsaved.IsEmpty())
         return true;
     QString reason;
     try {
-        if (AppendLogLines(path, m_logLines, &reason)) {
-            m_logLines.clear();
+        if (AppendLogBytes(path, m_unsaved.Bytes(), &reason)) {
+            m_unsaved.Clear();
             return true;
         }
     } catch (...) {

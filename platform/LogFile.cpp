@@ -79,13 +79,8 @@ bool AppendAfterEnd(RegularFile& file, const QByteArray& added, QString& reason)
     return file.Append(bytes, reason);
 }
 
-bool Append(const QString& path, const QStringList& lines, QString& reason)
+bool Append(const QString& path, const QByteArray& added, QString& reason)
 {
-    QByteArray added;
-    for (const QString& line : lines) {
-        added += line.toUtf8();
-        added += "\r\n";
-    }
     RegularFile file;
     if (!file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::Append, reason))
         return false;
@@ -113,6 +108,16 @@ bool Append(const QString& path, const QStringList& lines, QString& reason)
 } // namespace
 
 bool AppendLogLines(const QString& path, const QStringList& lines, QString* reason)
+{
+    QByteArray added;
+    for (const QString& line : lines) {
+        added += line.toUtf8();
+        added += "\r\n";
+    }
+    return AppendLogBytes(path, added, reason);
+}
+
+bool AppendLogBytes(const QString& path, const QByteArray& lines, QString* reason)
 {
     QString why;
     if (Append(path, lines, why))

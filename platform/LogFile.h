@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,3 +21,6 @@
 // written. False, with the file as it was and the reason in *reason, when the lines could
 // not all be written.
 bool AppendLogLines(const QString& path, const QStringList& lines, QString* reason = nullptr);
+
+// The same for lines already in the file's form: UTF-8, each line followed by CR LF.
+bool AppendLogBytes(const QString& path, const QByteArray& lines, QString* reason = nullptr);

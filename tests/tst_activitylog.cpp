@@ -1,14 +1,14 @@
 #include "WindowFixture.h"
 
+#include "app/LogMemo.h"
 #include "core/ProgramPaths.h"
+#include "log/LineListModel.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTextBlock>
 #include <QtTest>
 
 #include <cerrno>
@@ -45,16 +45,6 @@ namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
 const QRegularExpression StampedLine(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}) (.*)$"));
-
-QStringList MemoLines(const TForm1& form)
-{
-    QStringList lines;
-    for (QTextBlock block = form.MemoLog->document()->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    if (lines == QStringList{QString()})
-        lines.clear(); // an empty document still has one empty block
-    return lines;
-}
 
 // The texts of a log file: checks the byte-order mark (once, at the start), CR LF after
 // every line and the timestamp shape, and gives each line's text.
@@ -135,7 +125,7 @@ void TestActivityLog::logLinesTakeEveryLineAtOnce()
         texts.append(i % 7 == 0 ? QString() : QStringLiteral("Deleted: /data/%1.tmp").arg(i));
         form.AddLog(texts.last());
         // the timestamped copy is there the moment AddLog returns, whatever the screen shows
-        QCOMPARE(form.Log->LogLines().size(), i + 1);
+        QCOMPARE(form.Log->LogLineCount(), i + 1);
     }
     QCOMPARE(Texts(form.Log->LogLines()), texts);
     // stamps never go back in time: lines keep their call order
@@ -166,8 +156,7 @@ void TestActivityLog::memoKeepsEmptyLines()
             form.FlushLog();
     }
     form.FlushLog();
-    QCOMPARE(form.MemoLog->blockCount(), texts.size());
-    QCOMPARE(form.MemoLog->toPlainText(), texts.join(QLatin1Char('\n')));
+    QCOMPARE(MemoLines(form), texts);
 }
 
 void TestActivityLog::memoIsUpdatedInBatches()
@@ -176,7 +165,7 @@ void TestActivityLog::memoIsUpdatedInBatches()
     TForm1& form = f.create();
     form.show();
     int updates = 0;
-    connect(form.MemoLog, &QPlainTextEdit::textChanged, this, [&] { ++updates; });
+    connect(form.MemoLog->Model(), &QAbstractItemModel::rowsInserted, this, [&] { ++updates; });
 
     const int count = 5000;
     QElapsedTimer clock;
@@ -199,7 +188,8 @@ void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
 {
     WindowFixture f;
     TForm1& form = f.create();
-    auto lastShown = [&] { return form.MemoLog->document()->lastBlock().text(); };
+    const LineListModel& shown = *form.MemoLog->Model();
+    auto lastShown = [&] { return shown.rowCount() > 0 ? shown.Text(shown.rowCount() - 1) : QString(); };
     // Log until a line is left waiting for the next pump.
     QString last;
     for (int i = 0; i < 1000 && (last.isEmpty() || lastShown() == last); ++i) {
@@ -210,7 +200,7 @@ void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
         QSKIP("every line was shown at once: each call took longer than the pump period");
     // No more calls into the log: only the event loop runs, and the line shows.
     QTRY_COMPARE(lastShown(), last);
-    QCOMPARE(form.MemoLog->blockCount(), form.Log->LogLines().size());
+    QCOMPARE(shown.rowCount(), form.Log->LogLineCount());
 }
 
 void TestActivityLog::eventsAreHandledDuringARun_data()

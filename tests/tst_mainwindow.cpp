@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
 
+#include "app/LogMemo.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
+#include "log/LineListModel.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -127,9 +128,11 @@ void TestMainWindow::builtInTexts()
     QCOMPARE(Control<QLabel>(form, "Label10")->palette().color(QPalette::WindowText), QColor(Qt::red));
     QCOMPARE(Control<QLabel>(form, "Label11")->text(), QStringLiteral("（アイコンへのドラッグ＆ドロップも可）"));
     QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->title(), QStringLiteral("(3) 削除結果"));
-    QVERIFY(form.MemoLog->isReadOnly());
-    QCOMPARE(form.MemoLog->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QVERIFY(form.MemoLog->toPlainText().isEmpty());
+    // Read-only and unwrapped by nature (tst_logmemo): both bars always, no input method.
+    QCOMPARE(form.MemoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.MemoLog->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!form.MemoLog->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(form.MemoLog->Model()->rowCount(), 0);
     QVERIFY(form.ProgressBar->isHidden());
     QVERIFY(Control<QLabel>(form, "RichEdit1")->font().bold() && Control<QLabel>(form, "RichEdit1")->font().underline());
     QCOMPARE(Control<QLabel>(form, "RichEdit1")->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -280,7 +283,7 @@ void TestMainWindow::busyStateSwitchesSettingControlsOnly()
     TForm1& form = f.create();
     const QList<QWidget*> settings = {form.EditExtensions, form.CheckBoxDeleteSmallImage, form.EditWidth,
                                       form.EditHeight, form.CheckBoxUseRecycleBin, form.CheckBoxEnableLog};
-    form.MemoLog->setPlainText(QStringLiteral("kept"));
+    form.MemoLog->Model()->Append({"kept"});
 
     form.SetBusyState(true);
     QVERIFY(form.IsProcessing);
@@ -296,7 +299,7 @@ void TestMainWindow::busyStateSwitchesSettingControlsOnly()
     QVERIFY(!form.ProgressBar->isVisibleTo(&form));
     for (QWidget* widget : form.findChildren<QWidget*>())
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
-    QCOMPARE(form.MemoLog->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(MemoLines(form), QStringList{"kept"});
 }
 
 void TestMainWindow::closeRefusedWhileBusy()

@@ -1,11 +1,12 @@
 #include "WindowFixture.h"
 
+#include "app/LogMemo.h"
 #include "core/Exception.h"
+#include "log/LineListModel.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QUrl>
 #include <QtTest>
@@ -143,7 +144,7 @@ void TestRunDriver::cancelChangesNothing()
 {
     Fixture f;
     f.make({"one/a.txt"});
-    f.form->MemoLog->setPlainText(QStringLiteral("earlier"));
+    f.form->MemoLog->Model()->Append({"earlier"});
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.memo(), QStringList{"earlier"});

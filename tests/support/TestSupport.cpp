@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -413,6 +414,12 @@ ChildResult RunInChild(const std::function<QByteArray()>& body, bool asNobody, i
     else
         result.status = ChildResult::Crashed;
     return result;
+}
+
+qint64 HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 bool RunningAsRoot()

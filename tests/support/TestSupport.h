@@ -203,6 +203,10 @@ struct ChildResult {
 // asNobody (needs root). Only the code under test runs there: no window, no event loop.
 ChildResult RunInChild(const std::function<QByteArray()>& body, bool asNobody = false, int seconds = 20);
 
+// The bytes the process has taken from the heap and not given back (malloc's own count,
+// blocks it maps included), for measuring what a structure costs.
+qint64 HeapInUse();
+
 bool RunningAsRoot();
 // The user and group ids of nobody.
 unsigned NobodyUid();

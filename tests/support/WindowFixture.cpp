@@ -1,9 +1,10 @@
 #include "WindowFixture.h"
 
 #include "app/Application.h"
+#include "app/LogMemo.h"
+#include "log/LineListModel.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
 
 QList<QByteArray> Paths(const QStringList& paths)
 {
@@ -34,11 +35,20 @@ TForm1& WindowFixture::create()
     return *form;
 }
 
+QStringList MemoLines(const TForm1& form)
+{
+    const LineListModel& lines = *form.MemoLog->Model();
+    QStringList texts;
+    texts.reserve(lines.rowCount());
+    for (int row = 0; row < lines.rowCount(); ++row)
+        texts.append(lines.Text(row));
+    return texts;
+}
+
 QStringList WindowFixture::memo() const
 {
     form->FlushLog();
-    const QString text = form->MemoLog->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return MemoLines(*form);
 }
 
 QStringList WindowFixture::logFile() const

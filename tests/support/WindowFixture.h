@@ -31,6 +31,9 @@ T* Control(const QWidget& form, const char* name)
     return form.findChild<T*>(QLatin1String(name));
 }
 
+// The lines MemoLog shows now (lines still waiting for it are not among them).
+QStringList MemoLines(const TForm1& form);
+
 // What every window test needs: a temporary program folder (settings.ini, mrgt_log.txt and
 // MRGT.ENU are looked for there), a recorder that answers every box, a private trash home,
 // and a sponsored-link address that fails at once instead of reaching the maker's server.

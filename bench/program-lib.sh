@@ -1,0 +1,107 @@
+# What the benchmarks of the whole program share (sourced by bench-program.sh and
+# bench-scale.sh, which set build and work first). The real MRGT is copied into a program
+# folder with its settings.ini (keep list "jpg", log on) and started with a generated tree
+# on its command line, on the private Xvfb of the calling script; its two boxes are
+# answered as soon as they show.
+
+for tool in xdotool /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$(basename "$0"): $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+
+now() { date +%s%N; }
+fail() { echo "$(basename "$0"): $1"; cat "$work/stderr" 2>/dev/null; exit 1; }
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+best() { printf '%s\n' "$@" | sort -g | head -n1; }
+largest() { printf '%s\n' "$@" | sort -g | tail -n1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# ratios A B: the ratio of each run's pair, measured side by side (the disk's speed drifts
+# from run to run more than between the two of a pair).
+ratios() {
+    local -n a=$1 b=$2
+    local i out=""
+    for i in "${!a[@]}"; do out+=" $(ratio "${a[$i]}" "${b[$i]}")"; done
+    echo "$out"
+}
+
+# shown_at TITLE FILE SECONDS: in the background (its process id in waiter), waits for the
+# box, woken by the X server rather than polling it, which would take time from MRGT; then
+# writes the box's id and the time it came to FILE.
+shown_at() {
+    ( window=$("$build/bench/wait_window" "$1" "$3") && echo "$window $(now)" >"$2" ) &
+    waiter=$!
+}
+
+# press WINDOW: Return in the box, and again if the key was lost while the box came up.
+press() {
+    local wait
+    while xdotool getwindowname "$1" >/dev/null 2>&1; do
+        xdotool windowfocus --sync "$1" key Return 2>/dev/null || true
+        for wait in $(seq 40); do
+            xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+            sleep 0.05
+        done
+    done
+}
+
+# tree NAME FILES FOLDERS: a fresh generated tree, the same for every name.
+tree() {
+    rm -rf "${work:?}/$1"
+    "$build/bench/make_tree" "$work/$1" "$2" "$3" >/dev/null
+    sync
+}
+
+# mrgt RECYCLE: the program on the tree "mrgt" with UseRecycleBin=RECYCLE; sets run (OK
+# pressed to completion box shown), whole (start to exit) and memory (peak, KiB).
+mrgt() {
+    local app="$work/app" data="$work/data-mrgt" start ok done end pid window waiter _
+    rm -rf "$app" "$data" "$work/run"
+    mkdir -p "$app" "$data" "$work/run"
+    chmod 700 "$work/run"
+    cp "$build/MRGT" "$app/MRGT"
+    printf '[Settings]\nExcludeExtensions=jpg\nDeleteSmallImage=0\nUseRecycleBin=%s\nEnableLog=1\n' "$1" >"$app/settings.ini"
+    shown_at "確認" "$work/confirm" 60
+    start=$(now)
+    XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$data" /usr/bin/time -f %M -o "$work/memory" \
+        "$app/MRGT" "$work/mrgt" >/dev/null 2>"$work/stderr" &
+    pid=$!
+    wait $waiter || fail "no confirmation box"
+    read -r window _ <"$work/confirm"
+    shown_at "完了" "$work/done" 3600
+    ok=$(now)
+    press "$window"
+    wait $waiter || fail "no completion box"
+    read -r window done <"$work/done"
+    press "$window"
+    wait $pid || fail "MRGT ended with $?"
+    end=$(now)
+    run=$(seconds $((done - ok)))
+    whole=$(seconds $((end - start)))
+    memory=$(tail -n1 "$work/memory")
+    [ -s "$app/mrgt_log.txt" ] || fail "no log file"
+}
+
+# peer NAME COMMAND: the command's wall time on the tree NAME, with its own trash.
+peer() {
+    local name=$1 start end
+    shift
+    rm -rf "$work/data-$name"
+    mkdir -p "$work/data-$name"
+    start=$(now)
+    (cd "$work" && XDG_DATA_HOME="$work/data-$name" sh -c "$1" >/dev/null 2>&1)
+    end=$(now)
+    seconds $((end - start))
+}
+
+# same NAME: the tree NAME holds what the tree "mrgt" holds, and its trash as many files.
+same() {
+    local mine theirs
+    mine=$(cd "$work/mrgt" 2>/dev/null && find . | sort | md5sum)
+    theirs=$(cd "$work/$1" 2>/dev/null && find . | sort | md5sum)
+    [ "$mine" = "$theirs" ] || fail "$1 left another tree than MRGT"
+    mine=$(find "$work/data-mrgt" -name '*.trashinfo' 2>/dev/null | wc -l)
+    theirs=$(find "$work/data-$1" -name '*.trashinfo' 2>/dev/null | wc -l)
+    [ "$mine" = "$theirs" ] || fail "$1 trashed $theirs files, MRGT $mine"
+}
+
+# The find pair that does what a permanent run does, on the tree "mrgt-peer".
+remove_find="find mrgt-peer -type f ! -iname '*.jpg' -delete && find mrgt-peer -depth -type d -empty -delete"
