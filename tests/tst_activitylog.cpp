@@ -39,6 +39,11 @@ private Q_SLOTS:
     void folderTheUserCannotWrite();
     void optionOffWritesNothing();
     void nothingToSave();
+
+    void savedAsTheRunGoes_data();
+    void savedAsTheRunGoes();
+    void failedSaveDuringARunKeepsLines_data();
+    void failedSaveDuringARunKeepsLines();
 };
 
 namespace {
@@ -465,6 +470,133 @@ void TestActivityLog::nothingToSave()
     TForm1& form = f.create();
     form.SaveLogFile();
     QVERIFY(!QFileInfo::exists(f.program.file(QStringLiteral("mrgt_log.txt"))));
+}
+
+void TestActivityLog::savedAsTheRunGoes_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("logOn");
+    QTest::newRow("a run, log on") << true << true;
+    QTest::newRow("a run, log off") << true << false;
+    QTest::newRow("no run") << false << true;
+}
+
+// Ten seconds of the clock, a line every 10 ms, as a run logs its removals: during a run
+// with the log on, no line waits in LogLines for much more than two seconds, and the file
+// is appended to every two seconds, not at every line. Afterwards the file holds what one
+// save at the end would have written.
+void TestActivityLog::savedAsTheRunGoes()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, logOn);
+    WindowFixture f;
+    quint64 now = 100000;
+    TickCountOverride clock([&] { return now; });
+    TForm1& form = f.create();
+    form.CheckBoxEnableLog->setChecked(logOn);
+    if (running)
+        form.SetBusyState(true);
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
+    const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
+
+    QStringList texts;
+    int appends = 0;
+    qint64 size = 0;
+    for (int i = 0; i < 1000; ++i) {
+        now = 100000 + quint64(i) * 10;
+        texts.append(QStringLiteral("Deleted: /data/%1.tmp").arg(i));
+        form.AddLog(texts.last());
+        const qint64 sizeNow = QFileInfo(path).size();
+        if (sizeNow != size) {
+            ++appends;
+            size = sizeNow;
+        }
+        if (running && logOn) {
+            // The lines of the last two seconds and one pump period at most.
+            QVERIFY2(form.Log->LogLineCount() <= (2000 + 30) / 10 + 1,
+                     qPrintable(QStringLiteral("%1 lines waiting at %2 ms").arg(form.Log->LogLineCount()).arg(i * 10)));
+        }
+    }
+    QVERIFY(f.dialogs.boxes.isEmpty());
+    if (running && logOn) {
+        QVERIFY2(appends >= 5 && appends <= 6, qPrintable(QString::number(appends)));
+        QCOMPARE(LoggedTexts(ReadFile(path)) + Texts(form.Log->LogLines()), texts);
+    } else {
+        QCOMPARE(appends, 0);
+        QCOMPARE(Texts(form.Log->LogLines()), texts);
+    }
+
+    // The run's end: the last save, then idle.
+    form.SaveLogFile();
+    form.SetBusyState(false);
+    if (!logOn) {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(form.Log->LogLineCount(), texts.size());
+        return;
+    }
+    const QByteArray bytes = ReadFile(path);
+    QCOMPARE(LoggedTexts(bytes), texts); // one mark, every line with its stamp and CR LF
+    QVERIFY(form.Log->LogLines().isEmpty());
+    const QByteArrayList lines = bytes.mid(Bom.size()).split('\n');
+    qint64 previous = firstSecond;
+    for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
+        const qint64 second = QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                  .toSecsSinceEpoch();
+        QVERIFY(second >= previous); // the time each line was logged at, in order
+        previous = second;
+    }
+    QVERIFY(previous <= QDateTime::currentSecsSinceEpoch());
+}
+
+void TestActivityLog::failedSaveDuringARunKeepsLines_data()
+{
+    QTest::addColumn<bool>("writableAgain");
+    QTest::newRow("the log can be written again before the end") << true;
+    QTest::newRow("the log stays unwritable") << false;
+}
+
+// A save in the middle of a run that fails shows nothing and loses nothing: the lines wait
+// for the next save, and only the run's last save decides whether the completion box
+// names the log file.
+void TestActivityLog::failedSaveDuringARunKeepsLines()
+{
+    QFETCH(bool, writableAgain);
+    WindowFixture f;
+    quint64 now = 0;
+    TickCountOverride clock([&] { return now; });
+    const QString path = f.program.file(QStringLiteral("mrgt_log.txt"));
+    QVERIFY(QDir().mkpath(path)); // a folder where the log should be
+    TForm1& form = f.create();
+    form.SetBusyState(true);
+    QStringList texts;
+    for (int i = 0; i < 500; ++i) {
+        now = quint64(i) * 10;
+        if (i == 250 && writableAgain)
+            QVERIFY(QDir(path).removeRecursively());
+        texts.append(QStringLiteral("Deleted: /data/%1.tmp").arg(i));
+        form.AddLog(texts.last());
+    }
+    QVERIFY(f.dialogs.boxes.isEmpty()); // never a box in the middle of a run
+    if (writableAgain) {
+        // The save at four seconds wrote what the failed ones kept.
+        const QStringList written = LoggedTexts(ReadFile(path));
+        QVERIFY(written.size() >= 400);
+        QCOMPARE(written + Texts(form.Log->LogLines()), texts);
+    } else {
+        QCOMPARE(Texts(form.Log->LogLines()), texts);
+        QCOMPARE(form.LogFileFailurePath(), path);
+    }
+
+    form.SaveLogFile(); // the run's last save
+    form.SetBusyState(false);
+    if (writableAgain) {
+        QCOMPARE(LoggedTexts(ReadFile(path)), texts);
+        QVERIFY(form.LogFileFailurePath().isEmpty());
+    } else {
+        QCOMPARE(Texts(form.Log->LogLines()), texts);
+        QCOMPARE(form.LogFileFailurePath(), path);
+        QCOMPARE(form.LogFileFailureReason(), QStringLiteral("not a regular file"));
+    }
 }
 
 QTEST_MAIN(TestActivityLog)

@@ -1,13 +1,21 @@
 #include "ProgramCopy.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <thread>
 
 // The real program as a user meets it: started with folders on its command line from its
 // own folder, its boxes answered on the X server, its trees, trash, log file and settings
@@ -119,6 +127,60 @@ struct Session {
     QString logFile() const { return copy.file(QStringLiteral("mrgt_log.txt")); }
 };
 
+// Every file below root, relative, sorted.
+QStringList Files(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    return Sorted(files);
+}
+
+// The complete lines of a log that a killed run may have left in the middle of a save:
+// what follows the last CR LF is not a line yet. Checks the mark and each line's form.
+QStringList CompleteLogLines(const QString& path)
+{
+    const QByteArray bytes = ReadFile(path);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("<no byte-order mark>")};
+    QStringList lines = QString::fromUtf8(bytes.mid(3, bytes.lastIndexOf("\r\n") - 1)).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\r\\n]*$"));
+    for (QString& line : lines) {
+        if (!form.match(line).hasMatch())
+            line = QStringLiteral("<not a log line> ") + line;
+    }
+    return lines;
+}
+
+// Slows a process down from outside, as a loaded machine would: it runs 2 ms in every 40.
+class Throttle
+{
+public:
+    explicit Throttle(qint64 pid)
+        : m_thread([this, pid] {
+              while (!m_done) {
+                  ::kill(pid_t(pid), SIGCONT);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  ::kill(pid_t(pid), SIGSTOP);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(38));
+              }
+              ::kill(pid_t(pid), SIGCONT);
+          })
+    {
+    }
+    ~Throttle()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -131,6 +193,7 @@ private Q_SLOTS:
     void permanentModeWithSmallImages();
     void englishBoxes();
     void commandLineWithoutFolderStaysOpen();
+    void killedRunLeavesItsRecord();
 };
 
 void TestEndToEnd::commandLineRunCleansFolders()
@@ -262,6 +325,107 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
 
     QCOMPARE(Snapshot(s.tree.path()), QStringList{"notes.txt"});
     QVERIFY(!QFileInfo::exists(s.logFile()));
+}
+
+// A run killed halfway (a crash, a log-out, kill -9) in permanent mode, where the log is
+// the only record of what went: every file removed more than a few seconds before the
+// kill has its line in the log file, and every line names a file that is gone.
+void TestEndToEnd::killedRunLeavesItsRecord()
+{
+    Session s;
+    QVERIFY(WriteFile(s.copy.file("settings.ini"), "[Settings]\nUseRecycleBin=0\nEnableLog=1\n"));
+    QVERIFY(s.tree.isValid());
+    // 100,000 empty files, ten a folder kept; the same names in every folder.
+    for (int folder = 0; folder < 1000; ++folder) {
+        const QString place = s.path(QStringLiteral("folder %1/").arg(folder));
+        QVERIFY(QDir().mkpath(place));
+        for (int i = 0; i < 100; ++i) {
+            const QString name = i == 0 ? QStringLiteral("Thumbs.db")
+                : i % 10 == 0           ? QStringLiteral("photo_%1.jpg").arg(i)
+                                        : QStringLiteral("notes_%1.txt").arg(i);
+            QFile file(place + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    const QStringList all = Files(s.tree.path());
+    QStringList removable;
+    for (const QString& file : all) {
+        if (!file.endsWith(QLatin1String(".jpg")))
+            removable.append(file);
+    }
+    const QString root = s.tree.path();
+    const QString log = s.logFile();
+    s.start({root});
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    const qint64 pid = s.program.processId();
+    std::optional<Throttle> throttle(std::in_place, pid);
+
+    // Waits until the log holds a complete line that matches; false when the run ended first.
+    const auto waitForLine = [&](const std::function<bool(const QString&)>& wanted) {
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && s.program.state() == QProcess::Running) {
+            const QStringList lines = QFileInfo::exists(log) ? CompleteLogLines(log) : QStringList();
+            if (std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.contains(QLatin1String("Finished processing folder: ")); }))
+                return false;
+            if (std::any_of(lines.begin(), lines.end(), wanted))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    };
+    // 1. A save in the middle of the run has written removals.
+    QVERIFY2(waitForLine([](const QString& line) { return line.mid(20).startsWith(QLatin1String("Deleted: ")); }),
+             "no removal in the log while the run went on");
+    // 2. What is gone now, the program held still while the tree is looked at.
+    throttle.reset();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    const QStringList left = Files(root);
+    const qint64 lookedAt = QDateTime::currentSecsSinceEpoch();
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    throttle.emplace(pid);
+    // 3. A later save: a line logged in a later second than the look is in the file, and
+    //    with it every line logged before it.
+    QVERIFY2(waitForLine([&](const QString& line) {
+                 return QDateTime::fromString(line.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toSecsSinceEpoch() > lookedAt;
+             }),
+             "no later save before the run ended");
+    // 4. Killed.
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    throttle.reset();
+    QVERIFY(s.program.waitForFinished(10000));
+    const qint64 killedAfter = sinceLook.elapsed();
+
+    const QStringList lines = CompleteLogLines(log);
+    QSet<QString> logged;
+    for (const QString& line : lines) {
+        QVERIFY2(!line.startsWith(QLatin1String("<")), qPrintable(line));
+        const QString text = line.mid(20);
+        if (text.startsWith(QLatin1String("Deleted: ")))
+            logged.insert(QDir(root).relativeFilePath(text.mid(9)));
+        QVERIFY2(!text.startsWith(QLatin1String("Failed")), qPrintable(text));
+    }
+    const QSet<QString> leftAtLook(left.begin(), left.end());
+    const QStringList now = Files(root);
+    const QSet<QString> leftNow(now.begin(), now.end());
+    int goneBeforeLook = 0;
+    int goneUnlogged = 0;
+    for (const QString& file : removable) {
+        if (!leftAtLook.contains(file)) {
+            ++goneBeforeLook;
+            QVERIFY2(logged.contains(file), qPrintable(QStringLiteral("removed without a line: ") + file));
+        }
+        if (!leftNow.contains(file) && !logged.contains(file))
+            ++goneUnlogged; // removed after the look: the run's last seconds
+    }
+    for (const QString& file : logged)
+        QVERIFY2(!leftNow.contains(file), qPrintable(QStringLiteral("logged but still there: ") + file));
+    QVERIFY(goneBeforeLook > 0);
+    QVERIFY2(leftNow.size() > all.size() - removable.size(), "the run had ended: nothing was killed halfway");
+    qInfo("%d of %d files removed when the tree was looked at, all logged; killed %.1f s later, "
+          "%lld logged in all, %d removed without a line since",
+          goneBeforeLook, int(removable.size()), killedAfter / 1000.0, qint64(logged.size()), goneUnlogged);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void emptyKeepList();
     void folderWithoutFiles();
     void unwritableLogIsToldInTheCompletionBox();
+    void logIsWrittenAsTheRunGoes();
     void linkToFolderCountsAsFolder();
     void realDropEvent();
     void dropDuringRunRunsAfter();
@@ -198,6 +199,42 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     QCOMPARE(f.dialogs.boxes[3].text, QStringLiteral("プロセスは正常に終了しました。"));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("one")));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("two")));
+}
+
+// A run's lines reach the log file while it goes, a few at a time, and all of them before
+// its completion box.
+void TestRunDriver::logIsWrittenAsTheRunGoes()
+{
+    Fixture f;
+    QStringList files;
+    for (int i = 0; i < 80; ++i)
+        files.append(QStringLiteral("one/sub%1/file%2.txt").arg(i % 4).arg(i));
+    f.make(files);
+    const QString log = f.program.file("mrgt_log.txt");
+    // Each look at the clock moves it on 100 ms; while the run is busy, the size of the log
+    // file is noted each time it has changed.
+    quint64 now = 0;
+    QList<qint64> sizes;
+    TickCountOverride clock([&] {
+        if (f.form->IsProcessing) {
+            const qint64 size = QFileInfo(log).size();
+            if (sizes.isEmpty() || sizes.last() != size)
+                sizes.append(size);
+        }
+        return now += 100;
+    });
+    int linesAtCompletion = -1;
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] { linesAtCompletion = int(f.logFile().size()); });
+    f.form->WMDropFiles(Paths({f.path("one")}));
+
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。"));
+    // 80 files and their lines take about 16 seconds of this clock: a save every two.
+    QVERIFY2(sizes.size() >= 6, qPrintable(QStringLiteral("sizes during the run: %1").arg(sizes.size())));
+    QCOMPARE(linesAtCompletion, f.memo().size());
+    QCOMPARE(f.logFile(), f.memo());
+    QVERIFY(f.form->Log->LogLines().isEmpty());
 }
 
 void TestRunDriver::linkToFolderCountsAsFolder()
