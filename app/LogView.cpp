@@ -21,6 +21,9 @@ namespace {
 
 // How often a run lets the window repaint and take input.
 constexpr quint64 PumpPeriodMs = 30;
+// How often MemoLog catches up during a run: ten times a second is smooth to the eye, and
+// each catch-up repaints the memo and its scroll bars.
+constexpr quint64 ScreenPeriodMs = 100;
 // How often a run appends what it has logged to the log file.
 constexpr quint64 LogSavePeriodMs = 2000;
 
@@ -63,7 +66,10 @@ void TForm1::ProcessMessages()
     if (now < m_nextPump)
         return;
     m_nextPump = now + PumpPeriodMs;
-    FlushLog();
+    if (now >= m_nextScreenUpdate) {
+        m_nextScreenUpdate = now + ScreenPeriodMs;
+        FlushLog();
+    }
     if (IsProcessing && now >= m_nextLogSave) {
         // A failed save keeps its lines for the next one; the run's last save, before the
         // completion box, tells whether any are left unwritten.

@@ -134,5 +134,6 @@ private:
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;
     quint64 m_nextPump = 0;
+    quint64 m_nextScreenUpdate = 0;
     quint64 m_nextLogSave = 0;
 };
