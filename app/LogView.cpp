@@ -7,12 +7,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QTimer>
 
 // The activity log on screen and in the log file. Every line goes at once, timestamped,
 // into the log's LogLines; the screen catches up on a short clock: MemoLog receives the
-// lines gathered since its last update in one insertion, and pending events are handled
-// on the same clock. Appending and repainting line by line would make the log, not the
+// lines gathered since its last update in one insertion, the progress bar the count of
+// files examined, and pending events are handled on the same clock. Appending and repainting line by line would make the log, not the
 // removal, the slow part of a run. On the same clock, every few seconds of a run, LogLines
 // are appended to the log file, so that a run that is killed leaves the record of all but
 // its last few seconds.
@@ -66,6 +67,8 @@ void TForm1::ProcessMessages()
     if (now < m_nextPump)
         return;
     m_nextPump = now + PumpPeriodMs;
+    if (IsProcessing)
+        ShowProgress();
     if (now >= m_nextScreenUpdate) {
         m_nextScreenUpdate = now + ScreenPeriodMs;
         FlushLog();
@@ -77,6 +80,11 @@ void TForm1::ProcessMessages()
         SaveLogFile();
     }
     QCoreApplication::processEvents();
+}
+
+void TForm1::ShowProgress()
+{
+    ProgressBar->setValue(m_filesExamined);
 }
 
 void TForm1::SaveLogFile()

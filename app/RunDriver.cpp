@@ -52,11 +52,14 @@ void TForm1::ProgressStart(int total)
     ProgressBar->setMinimum(0);
     ProgressBar->setMaximum(qMax(total, 1));
     ProgressBar->setValue(0);
+    m_filesExamined = 0;
 }
 
+// Counted here, shown by the event pump: setting the bar for every file (its text, its
+// accessibility event) costs more than examining the file.
 void TForm1::ProgressStep()
 {
-    ProgressBar->setValue(ProgressBar->value() + 1);
+    ++m_filesExamined;
 }
 
 bool TForm1::GoOn()
@@ -71,10 +74,11 @@ void TForm1::CompanionRenameFailed(const QString& paths)
                         Dialogs::Buttons::Ok, Dialogs::Icon::Error);
 }
 
-// Every line on screen, then the completion box.
+// Every line and the whole progress on screen, then the completion box.
 void TForm1::ShowCompletion()
 {
     FlushLog();
+    ShowProgress();
     QString text = LoadStr(sDoneText);
     // A record that could not be written is never lost without a word: the lines wait for
     // the next save, and the box says so.

@@ -116,6 +116,8 @@ private:
     bool Confirm() const;
     bool RunFolders(const QList<QByteArray>& paths, bool& anyFolder);
     void ShowCompletion();
+    // The progress bar catches up with the files examined.
+    void ShowProgress();
     void EndRun();
     void RunPendingDrops();
 
@@ -135,5 +137,6 @@ private:
     QTimer* m_logFlushTimer = nullptr;
     quint64 m_nextPump = 0;
     quint64 m_nextScreenUpdate = 0;
+    int m_filesExamined = 0; // in the chosen folder being walked
     quint64 m_nextLogSave = 0;
 };

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void folderWithoutFiles();
     void unwritableLogIsToldInTheCompletionBox();
     void logIsWrittenAsTheRunGoes();
+    void progressIsShownBeforeTheBox_data();
+    void progressIsShownBeforeTheBox();
     void linkToFolderCountsAsFolder();
     void realDropEvent();
     void dropDuringRunRunsAfter();
@@ -235,6 +237,43 @@ void TestRunDriver::logIsWrittenAsTheRunGoes()
     QCOMPARE(linesAtCompletion, f.memo().size());
     QCOMPARE(f.logFile(), f.memo());
     QVERIFY(f.form->Log->LogLines().isEmpty());
+}
+
+void TestRunDriver::progressIsShownBeforeTheBox_data()
+{
+    QTest::addColumn<quint64>("step"); // how far the clock moves at each look
+    QTest::newRow("the clock stands still") << quint64(0);
+    QTest::newRow("100 ms a look") << quint64(100);
+}
+
+// The bar follows the files examined on the pump's clock, and stands at the end when the
+// completion box shows, however seldom the pump came.
+void TestRunDriver::progressIsShownBeforeTheBox()
+{
+    QFETCH(quint64, step);
+    Fixture f;
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files.append(QStringLiteral("one/file%1.%2").arg(i).arg(i % 4 ? "txt" : "jpg"));
+    f.make(files);
+    quint64 now = 1000;
+    QList<int> shown; // the bar's values while the run is busy
+    TickCountOverride clock([&] {
+        if (f.form->IsProcessing)
+            shown.append(f.form->ProgressBar->value());
+        return now += step;
+    });
+    int atBox = -1;
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] { atBox = f.form->ProgressBar->value(); });
+    f.form->WMDropFiles(Paths({f.path("one")}));
+
+    QCOMPARE(atBox, 40);
+    QCOMPARE(f.form->ProgressBar->maximum(), 40);
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    if (step > 0)
+        QVERIFY2(shown.last() > shown.first(), "the bar moved during the run");
+    f.expectIdle();
 }
 
 void TestRunDriver::linkToFolderCountsAsFolder()
