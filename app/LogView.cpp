@@ -22,8 +22,8 @@ namespace {
 
 // How often a run lets the window repaint and take input.
 constexpr quint64 PumpPeriodMs = 30;
-// How often MemoLog catches up during a run: ten times a second is smooth to the eye, and
-// each catch-up repaints the memo and its scroll bars.
+// How often MemoLog and the progress bar catch up during a run: ten times a second is
+// smooth to the eye, and each catch-up repaints them (about 1 ms).
 constexpr quint64 ScreenPeriodMs = 100;
 // How often a run appends what it has logged to the log file.
 constexpr quint64 LogSavePeriodMs = 2000;
@@ -67,11 +67,11 @@ void TForm1::ProcessMessages()
     if (now < m_nextPump)
         return;
     m_nextPump = now + PumpPeriodMs;
-    if (IsProcessing)
-        ShowProgress();
     if (now >= m_nextScreenUpdate) {
         m_nextScreenUpdate = now + ScreenPeriodMs;
         FlushLog();
+        if (IsProcessing)
+            ShowProgress();
     }
     if (IsProcessing && now >= m_nextLogSave) {
         // A failed save keeps its lines for the next one; the run's last save, before the

@@ -39,10 +39,11 @@ declare -A per_file peak ratio_find
 missed=0
 for files in $sizes; do
     folders=$((files / 50))
-    m_run=(); m_whole=(); f_run=(); memories=()
+    m_run=(); m_whole=(); m_cpu=(); f_run=(); f_cpu=(); memories=()
     for _ in $(seq "$runs"); do
-        tree mrgt "$files" "$folders"; mrgt 0; m_run+=("$run"); m_whole+=("$whole"); memories+=("$memory")
+        tree mrgt "$files" "$folders"; mrgt 0; m_run+=("$run"); m_whole+=("$whole"); m_cpu+=("$cpu"); memories+=("$memory")
         tree mrgt-peer "$files" "$folders"; f_run+=("$(peer find "$remove_find")")
+        f_cpu+=("$(awk '{ printf "%.2f", $1 + $2 }' "$work/peer-cpu")")
         mv "$work/mrgt-peer" "$work/find"; same find
         rm -rf "$work"/mrgt "$work"/find "$work"/data-*
     done
@@ -56,6 +57,9 @@ for files in $sizes; do
     printf '  find -delete (two passes):       %8.3f s\n' "$best_find"
     printf '  MRGT run / find:                 %8s   runs:%s\n' "${ratio_find[$files]}" "$(ratios m_run f_run)"
     printf '  MRGT start to exit / find:       %8s\n' "$(ratio "$(best "${m_whole[@]}")" "$best_find")"
+    # Processor time is what the two do themselves; wall time also holds the disk's waits.
+    printf '  processor time, MRGT / find:     %8s   runs (s): MRGT %s, find %s\n' \
+        "$(ratio "$(best "${m_cpu[@]}")" "$(best "${f_cpu[@]}")")" "${m_cpu[*]}" "${f_cpu[*]}"
     printf '  MRGT time per file:              %8s us\n' "${per_file[$files]}"
     printf '  MRGT peak memory:                %8s MB   runs: %s KiB\n' "${peak[$files]}" "${memories[*]}"
 done

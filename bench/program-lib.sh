@@ -51,7 +51,8 @@ tree() {
 }
 
 # mrgt RECYCLE: the program on the tree "mrgt" with UseRecycleBin=RECYCLE; sets run (OK
-# pressed to completion box shown), whole (start to exit) and memory (peak, KiB).
+# pressed to completion box shown), whole (start to exit), memory (peak, KiB) and cpu
+# (user and system seconds, start to exit).
 mrgt() {
     local app="$work/app" data="$work/data-mrgt" start ok done end pid window waiter _
     rm -rf "$app" "$data" "$work/run"
@@ -61,7 +62,7 @@ mrgt() {
     printf '[Settings]\nExcludeExtensions=jpg\nDeleteSmallImage=0\nUseRecycleBin=%s\nEnableLog=1\n' "$1" >"$app/settings.ini"
     shown_at "確認" "$work/confirm" 60
     start=$(now)
-    XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$data" /usr/bin/time -f %M -o "$work/memory" \
+    XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$data" /usr/bin/time -f '%M %U %S' -o "$work/memory" \
         "$app/MRGT" "$work/mrgt" >/dev/null 2>"$work/stderr" &
     pid=$!
     wait $waiter || fail "no confirmation box"
@@ -76,18 +77,20 @@ mrgt() {
     end=$(now)
     run=$(seconds $((done - ok)))
     whole=$(seconds $((end - start)))
-    memory=$(tail -n1 "$work/memory")
+    memory=$(tail -n1 "$work/memory" | awk '{ print $1 }')
+    cpu=$(tail -n1 "$work/memory" | awk '{ printf "%.2f", $2 + $3 }')
     [ -s "$app/mrgt_log.txt" ] || fail "no log file"
 }
 
-# peer NAME COMMAND: the command's wall time on the tree NAME, with its own trash.
+# peer NAME COMMAND: the command's wall time on the tree NAME, with its own trash; its
+# user and system seconds go to the file $work/peer-cpu.
 peer() {
     local name=$1 start end
     shift
     rm -rf "$work/data-$name"
     mkdir -p "$work/data-$name"
     start=$(now)
-    (cd "$work" && XDG_DATA_HOME="$work/data-$name" sh -c "$1" >/dev/null 2>&1)
+    (cd "$work" && XDG_DATA_HOME="$work/data-$name" /usr/bin/time -f '%U %S' -o "$work/peer-cpu" sh -c "$1" >/dev/null 2>&1)
     end=$(now)
     seconds $((end - start))
 }
