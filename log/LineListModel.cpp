@@ -16,7 +16,8 @@ int LineListModel::rowCount(const QModelIndex& parent) const
 
 QVariant LineListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (role != Qt::DisplayRole || !index.isValid() || index.model() != this || index.column() != 0
+        || index.row() >= rowCount())
         return QVariant();
     return m_lines.Text(index.row());
 }
