@@ -125,12 +125,17 @@ CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
 // True when a folder above folder, up to its mount's top, is a trash folder.
 bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const
 {
+    // Up through ".." while the mount stays, to its top.
     const EntryId topId = top.Id();
-    FolderHandle here = folder.Parent();
-    for (EntryId id = here.Id(); here.IsOpen() && id != topId; id = here.Id()) {
+    const quint64 mount = folder.MountId();
+    for (FolderHandle here = folder.Parent(); here.IsOpen() && here.MountId() == mount;) {
+        const EntryId id = here.Id();
         if (m_trash->IsTrashFolder(id, {}, false))
             return true;
-        here = here.Parent();
+        FolderHandle up = here.Parent();
+        if (id == topId || up.Id() == id)
+            break;
+        here = std::move(up);
     }
     // A trash folder at the mount's top is known by its name: the first step down from there.
     const QByteArray real = folder.RealPath();
@@ -170,8 +175,8 @@ public:
     }
 
     // Calls onFile(folder, name) for each file, in each folder's listing order, before the
-    // folder's subfolders; and onFolderDone(parent, name) once a subfolder's tree is done.
-    // False when onFile said to stop.
+    // folder's subfolders; and onFolderDone(parent, name, folder) once a subfolder's tree is
+    // done. False when the walk ended early: onFile said to stop, or the tree moved.
     template <typename OnFile, typename OnFolderDone>
     bool Run(OnFile onFile, OnFolderDone onFolderDone)
     {
@@ -194,7 +199,7 @@ public:
             if (!parent.IsOpen()) {
                 // The tree moved while it was walked: the way up is not the way down.
                 m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
-                return true;
+                return false;
             }
             onFolderDone(parent, done.name, m_here);
             m_here = std::move(parent);

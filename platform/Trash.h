@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The user's trash: a file moved there can be brought back by the user (a file manager,
@@ -34,6 +35,10 @@ public:
     // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.
     // Those are never to be cleaned: their records are what a restore needs.
     bool IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const;
+
+    // Lets tests act in the last moment before a file is moved, after its record is made
+    // (an empty function: nothing).
+    void SetMoveHook(std::function<void()> hook);
 
 private:
     struct State;

@@ -164,6 +164,7 @@ struct Trash::State {
     QByteArray date;
 
     QRandomGenerator random{QRandomGenerator::global()->generate()};
+    std::function<void()> moveHook;
 
     dev_t HomeDevice();
     TrashFolder* FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name, const QByteArray& path,
@@ -287,6 +288,8 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
             return PutResult::Failed;
         }
 
+        if (moveHook)
+            moveHook();
         const int error = folder.MoveNoReplace(base, trash.files, name);
         if (error == 0) {
             struct stat st;
@@ -399,6 +402,11 @@ bool Trash::MoveToTrash(const QString& path)
     } catch (...) {
         return false;
     }
+}
+
+void Trash::SetMoveHook(std::function<void()> hook)
+{
+    m_state->moveHook = std::move(hook);
 }
 
 bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const

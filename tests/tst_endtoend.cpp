@@ -131,6 +131,7 @@ private Q_SLOTS:
     void permanentModeWithSmallImages();
     void englishBoxes();
     void commandLineWithoutFolderStaysOpen();
+    void programFolderInsideTheTree();
 };
 
 void TestEndToEnd::commandLineRunCleansFolders()
@@ -262,6 +263,45 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
 
     QCOMPARE(Snapshot(s.tree.path()), QStringList{"notes.txt"});
     QVERIFY(!QFileInfo::exists(s.logFile()));
+}
+
+// The tree chosen holds the program's own folder, in permanent mode: the program, its
+// settings, its log, its single-instance mark and its trash stay; the rest is cleaned.
+void TestEndToEnd::programFolderInsideTheTree()
+{
+    QTemporaryDir tree;
+    for (const char* file : {"notes.txt", "sub/doc.pdf", "photo.jpg"})
+        QVERIFY(WriteFile(tree.filePath(file), "x"));
+    ProgramCopy copy(tree.path());
+    QVERIFY(copy.isValid());
+    const QByteArray settings("[Settings]\nExcludeExtensions=jpg\nUseRecycleBin=0\nEnableLog=1\n");
+    QVERIFY(WriteFile(copy.file("settings.ini"), settings));
+    const QStringList programFiles = Snapshot(copy.folder());
+    QProcess program;
+    QVERIFY(copy.start(program, {tree.path()}));
+
+    QVERIFY(ProgramCopy::answerBox(program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+
+    const QString programFolder = QDir(copy.folder()).dirName();
+    QCOMPARE(Snapshot(tree.path()), Sorted(QStringList{"photo.jpg", programFolder + "/"}
+                                           + [&] {
+                                                 QStringList inside;
+                                                 for (const QString& entry : Snapshot(copy.folder()))
+                                                     inside.append(programFolder + "/" + entry);
+                                                 return inside;
+                                             }()));
+    // Everything the program had is there, and its log and its mark besides.
+    QStringList now = Snapshot(copy.folder());
+    QVERIFY(now.removeOne("mrgt_log.txt"));
+    QVERIFY2(now.removeOne("run/MRGT.lock"), qPrintable(now.join(' ')));
+    QCOMPARE(now, programFiles);
+    QStringList texts;
+    ReadLog(copy.file("mrgt_log.txt"), texts);
+    QVERIFY(texts.contains("Skipped folder (protected): " + copy.folder()));
+    QVERIFY(texts.contains("Deleted: " + tree.filePath("notes.txt")));
+    QVERIFY(texts.contains("Total files in folder: 3"));
 }
 
 QTEST_MAIN(TestEndToEnd)

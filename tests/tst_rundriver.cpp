@@ -10,6 +10,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Question = QStringLiteral("次の拡張子以外のファイルを全て削除しますか？");
@@ -63,6 +67,8 @@ private Q_SLOTS:
     void unwritableLogIsToldInTheCompletionBox();
     void linkToFolderCountsAsFolder();
     void realDropEvent();
+    void folderNamesThatAreNotText_data();
+    void folderNamesThatAreNotText();
     void dropDuringRunRunsAfter();
     void errorInsideRunLeavesWindowUsable();
 
@@ -229,6 +235,46 @@ void TestRunDriver::realDropEvent()
     QTRY_COMPARE(f.dialogs.boxes.size(), 2); // the run starts once the drop is answered
     QVERIFY(!QFile::exists(f.path("one")));
     QCOMPARE(f.memo().at(1), "Starting processing folder: " + f.path("one"));
+}
+
+void TestRunDriver::folderNamesThatAreNotText_data()
+{
+    QTest::addColumn<bool>("dropped"); // else named on the command line
+    QTest::newRow("dropped") << true;
+    QTest::newRow("command line") << false;
+}
+
+// A folder whose name is Latin-1, not UTF-8: its bytes arrive as they are, from a dropped
+// URL or from the command line, and the folder is cleaned like any other.
+void TestRunDriver::folderNamesThatAreNotText()
+{
+    QFETCH(bool, dropped);
+    Fixture f;
+    const QByteArray folder = QFile::encodeName(f.tree.path()) + " caf\xE9";
+    QCOMPARE(mkdir(folder.constData(), 0700), 0);
+    const int file = open((folder + "/x.txt").constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(file >= 0);
+    close(file);
+
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.form.get(), &drop);
+        QTRY_COMPARE(f.dialogs.boxes.size(), 2);
+    } else {
+        CommandLineOverride commandLine(QList<QByteArray>{" " + folder + " "});
+        f.form->show();
+        QTRY_VERIFY(!f.form->isVisible());
+    }
+    struct stat st;
+    QVERIFY(stat(folder.constData(), &st) != 0); // cleaned and removed
+    const QString shown = f.tree.path() + " caf\\xE9";
+    QVERIFY(f.logFile().contains("Starting processing folder: " + shown));
+    QVERIFY(f.logFile().contains("Deleted: " + shown + "/x.txt"));
 }
 
 void TestRunDriver::dropDuringRunRunsAfter()

@@ -37,7 +37,9 @@ QStringList WindowSearch(const QProcess& process, const QString& titlePattern)
 
 } // namespace
 
-ProgramCopy::ProgramCopy()
+ProgramCopy::ProgramCopy(const QString& parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/ProgramCopy-XXXXXX")
+                             : parent + QStringLiteral("/program-XXXXXX"))
 {
     m_valid = m_dir.isValid() && QDir(m_dir.path()).mkdir(QStringLiteral("run"))
         && QDir(m_dir.path()).mkdir(QStringLiteral("data"))

@@ -13,7 +13,8 @@
 class ProgramCopy
 {
 public:
-    ProgramCopy();
+    // The program folder is a new folder in parent (by default, in the temp folder).
+    explicit ProgramCopy(const QString& parent = QString());
 
     bool isValid() const { return m_valid; }
     QString folder() const { return m_dir.path(); }

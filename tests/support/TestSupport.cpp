@@ -261,6 +261,8 @@ EnvironmentOverride::~EnvironmentOverride()
 bool RecordingObserver::GoOn()
 {
     ++questions;
+    if (onQuestion)
+        onQuestion(questions);
     return stopAtQuestion < 0 || questions < stopAtQuestion;
 }
 

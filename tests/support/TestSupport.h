@@ -166,6 +166,9 @@ public:
     int steps = 0;
     int questions = 0;     // how often the run asked whether to go on
     int stopAtQuestion = -1; // from this question on (1-based) the answer is no; -1: always yes
+    // Runs at each question (1-based) before it is answered: a test changes the tree
+    // there, while the walk is in the middle of it.
+    std::function<void(int question)> onQuestion;
     QStringList renameFailures;
 };
 // Guards code that must neither hang nor eat memory (a FIFO waited on, a device read without
