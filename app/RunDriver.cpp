@@ -44,6 +44,7 @@ RunOptions TForm1::ReadOptions() const
     // The program's own files are never cleaned: its folder (settings, log, module) and
     // the folder of its single-instance mark.
     options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SingleInstance::Folder())};
+    options.trashRecordPath = TrashRecordPath(); // so that Ctrl+Z can undo the run
     return options;
 }
 

@@ -101,6 +101,7 @@ TForm1::TForm1(QWidget* parent)
     if (QFileInfo(module).isFile())
         LoadNewResourceModule(ExeName());
     CreateControls();
+    CreateUndoAction();
 
     EditExtensions->setToolTipDuration(HintShowMs);
     m_banner->setToolTipDuration(HintShowMs);
@@ -274,6 +275,7 @@ void TForm1::SetBusyState(bool busy)
                              static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
         control->setEnabled(!busy);
     ProgressBar->setVisible(busy);
+    UndoAction->setEnabled(!busy);
 }
 
 void TForm1::FormShow()

@@ -8,6 +8,7 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+//   app/Undo.cpp        UndoLastTrashRun: Ctrl+Z puts back what the last trash run trashed
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -21,6 +22,8 @@
 
 #include <memory>
 
+struct UndoCounters;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +50,9 @@ public:
     QCheckBox* CheckBoxEnableLog = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
     QProgressBar* ProgressBar = nullptr;
+    // Undoes the last trash run (UndoLastTrashRun): Ctrl+Z in the window; a context menu
+    // may hold it too. Disabled while the window is busy.
+    QAction* UndoAction = nullptr;
 
     bool FirstActivationDone;
     bool IsProcessing;
@@ -71,6 +77,10 @@ public:
     void WMDropFiles(const QList<QByteArray>& paths);
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
+    // Offers to put back the files the last trash run moved to the trash, and does it.
+    void UndoLastTrashRun();
+    // The record of the last trash run, beside the log file.
+    static QString TrashRecordPath();
 
     // Settings file.
     void LoadSettings();
@@ -116,6 +126,8 @@ private:
     void ShowCompletion();
     void EndRun();
     void RunPendingDrops();
+    void CreateUndoAction();
+    void ShowUndoCompletion(const UndoCounters& counters);
 
     void CreateControls();
     void KeyFilter(QChar& Key);

@@ -30,6 +30,11 @@ QString ProgramFolder()
     return QFileInfo(ExeName()).path() + QLatin1Char('/');
 }
 
+QString LogFolder()
+{
+    return ProgramFolder();
+}
+
 QString ApplicationTitle()
 {
     const QString name = QFileInfo(ExeName()).completeBaseName();

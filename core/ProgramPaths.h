@@ -13,6 +13,10 @@ void SetExeName(const QString& path);
 // Folder of the program file, with a trailing "/".
 QString ProgramFolder();
 
+// Folder of the log file (mrgt_log.txt) and the records kept beside it, with a trailing
+// "/": the program's folder.
+QString LogFolder();
+
 // The application title: the program file's name without folder and extension, its
 // first character kept and the rest in lower case ("MRGT" gives "Mrgt").
 QString ApplicationTitle();

@@ -24,6 +24,17 @@ const std::map<int, const char*>& Table()
         {sCannotWrite, "%s に書き込めません"},
         {sLogWriteFailed, "ログファイルに記録できませんでした: "},
 
+        {sUndoCaption, "元に戻す"},
+        {sUndoQuestion, "前回ごみ箱に移動した %s 個のファイルを元に戻しますか？"},
+        {sUndoNothing, "元に戻せるごみ箱への移動はありません。"},
+        {sUndoDone, "%s 個のファイルを元に戻しました。"},
+        {sUndoFailed, "%s 個のファイルを元に戻せませんでした。"},
+        {sUndoNotInTrash, "ごみ箱にありません"},
+        {sUndoOtherRecord, "ごみ箱の記録が別の場所を指しています"},
+        {sUndoPlaceTaken, "元の場所に別のものがあります"},
+        {sUndoRecordUnreadable, "元に戻すための記録を読めません: "},
+        {sUndoRecordNotSpent, "元に戻すための記録を更新できませんでした: "},
+
         {sWindowCaption, "Marrowgate  ver 2.2.0"},
         {sConditionsTitle, "(1) 条件設定"},
         {sKeepListTitle, "削除対象外とする拡張子（それ以外は全て削除）"},

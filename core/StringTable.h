@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-// Numbers of the program's texts. 1002-1016 are message texts; 2001 onwards are the
-// texts of the main window's form. The built-in (Japanese) texts live in StringTable.cpp;
+// Numbers of the program's texts. 1002-1016 are message texts, 1040-1049 those of the
+// undo of the last trash run; 2001 onwards are the texts of the main window's form. The built-in (Japanese) texts live in StringTable.cpp;
 // a language module (MRGT.ENU) replaces them by the same numbers.
 enum StringId : int {
     sConfirmCaption = 1002,
@@ -22,6 +22,17 @@ enum StringId : int {
     sSmallImageNotice = 1014,
     sCannotWrite = 1015,
     sLogWriteFailed = 1016,
+
+    sUndoCaption = 1040,
+    sUndoQuestion = 1041,
+    sUndoNothing = 1042,
+    sUndoDone = 1043,
+    sUndoFailed = 1044,
+    sUndoNotInTrash = 1045,
+    sUndoOtherRecord = 1046,
+    sUndoPlaceTaken = 1047,
+    sUndoRecordUnreadable = 1048,
+    sUndoRecordNotSpent = 1049,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -1,6 +1,7 @@
 #include "engine/CleanupRun.h"
 
 #include "engine/KeepList.h"
+#include "engine/TrashRecord.h"
 #include "platform/Trash.h"
 
 namespace {
@@ -21,7 +22,10 @@ CleanupRun::CleanupRun(RunOptions options, RunObserver& observer)
     }
 }
 
-CleanupRun::~CleanupRun() = default;
+CleanupRun::~CleanupRun()
+{
+    FinishRecord();
+}
 
 RunCounters CleanupRun::RunFolder(const QByteArray& folder)
 {

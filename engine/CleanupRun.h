@@ -13,6 +13,8 @@
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
 //   engine/CompanionFolder.cpp  RemoveHtmlFile / MakeTempName
 //   engine/Removal.cpp          RemoveFile (platform/Trash or permanent)
+//   engine/RunRecord.cpp        the record of the last trash run (engine/TrashRecord), for
+//                               the undo (engine/TrashUndo)
 //   engine/KeepList.cpp         ParseKeepList
 //   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
 
@@ -26,6 +28,8 @@
 #include <memory>
 
 class Trash;
+class TrashRecord;
+struct TrashedEntry;
 
 // The options of a run, read from the window once when the run starts.
 struct RunOptions {
@@ -35,6 +39,10 @@ struct RunOptions {
     int minHeight = 0;
     bool useTrash = true;           // else removals are permanent
     QList<QByteArray> protectedFolders; // never entered: the program's own folders
+    // The record of the last trash run, started afresh by the run's first removal (in
+    // either mode) and written as files go to the trash; empty: no record is kept. A run
+    // that removes nothing (a preview) is given none.
+    QString trashRecordPath;
 };
 
 // The counters of one chosen folder. After a walk, targeted = deleted + failed.
@@ -128,9 +136,18 @@ private:
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
 
+    // The record of the last trash run: begun before the first removal, an entry per file
+    // in the trash, written out when the run ends. A failure is logged once.
+    void BeginRecord();
+    void Record(const TrashedEntry& entry);
+    void FinishRecord();
+    void RecordFailed(const QString& reason);
+
     RunOptions m_options;
     RunObserver& m_observer;
     std::unique_ptr<Trash> m_trash;
     QList<EntryId> m_protected; // the program's own folders, as they were when the run began
     bool m_stopped = false;
+    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written
+    bool m_recordBegun = false;
 };

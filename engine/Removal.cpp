@@ -7,9 +7,15 @@
 bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
     try {
+        BeginRecord();
         if (!m_options.useTrash)
             return folder.DeleteFile(name);
-        return m_trash->MoveToTrash(folder, name, path);
+        TrashedEntry placed;
+        if (!m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr))
+            return false;
+        if (m_record)
+            Record(placed);
+        return true;
     } catch (...) {
         return false;
     }

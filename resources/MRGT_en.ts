@@ -65,6 +65,46 @@ Please wait a little longer.</translation>
         <source>1016</source>
         <translation>Could not write the log file: </translation>
     </message>
+    <message id="1040">
+        <source>1040</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="1041">
+        <source>1041</source>
+        <translation>Put back the %s files the last run moved to the trash?</translation>
+    </message>
+    <message id="1042">
+        <source>1042</source>
+        <translation>There is no move to the trash to undo.</translation>
+    </message>
+    <message id="1043">
+        <source>1043</source>
+        <translation>%s files were put back.</translation>
+    </message>
+    <message id="1044">
+        <source>1044</source>
+        <translation>%s files could not be put back.</translation>
+    </message>
+    <message id="1045">
+        <source>1045</source>
+        <translation>no longer in the trash</translation>
+    </message>
+    <message id="1046">
+        <source>1046</source>
+        <translation>the trash&apos;s record names another place</translation>
+    </message>
+    <message id="1047">
+        <source>1047</source>
+        <translation>something else is in its place</translation>
+    </message>
+    <message id="1048">
+        <source>1048</source>
+        <translation>Cannot read the undo record: </translation>
+    </message>
+    <message id="1049">
+        <source>1049</source>
+        <translation>Could not update the undo record: </translation>
+    </message>
     <message id="2001">
         <source>2001</source>
         <translation>Marrowgate  ver 2.2.0</translation>
