@@ -153,6 +153,6 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
     if (!LogFileFailurePath().isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
     const bool clean = counters.failed == 0 && counters.recordFailure.isEmpty() && LogFileFailurePath().isEmpty();
-    Dialogs::MessageBox(text, LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
+    Dialogs::MessageBox(text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
                         clean ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void englishBoxes();
     void commandLineWithoutFolderStaysOpen();
     void programFolderInsideTheTree();
+    void undoAtTheNextStart();
 };
 
 void TestEndToEnd::commandLineRunCleansFolders()
@@ -302,6 +303,41 @@ void TestEndToEnd::programFolderInsideTheTree()
     QVERIFY(texts.contains("Skipped folder (protected): " + copy.folder()));
     QVERIFY(texts.contains("Deleted: " + tree.filePath("notes.txt")));
     QVERIFY(texts.contains("Total files in folder: 3"));
+}
+
+// A command-line run in trash mode closes its window after the completion box; the next
+// start of the program puts its files back when Ctrl+Z is typed in the window.
+void TestEndToEnd::undoAtTheNextStart()
+{
+    Session s;
+    s.make({"a/photo.jpg", "a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"});
+    const QStringList before = Snapshot(s.tree.path());
+    s.start({s.path("a")});
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+    QCOMPARE(Trashed(s.copy.dataHome()).size(), 3);
+    QVERIFY(!QFileInfo::exists(s.path("a/gone")));
+
+    QProcess again;
+    QVERIFY(s.copy.start(again));
+    const QString window = ProgramCopy::waitForWindow(again, "^Marrowgate");
+    QVERIFY2(!window.isEmpty(), "the window did not open");
+    QVERIFY(ProgramCopy::pressKey(window, "ctrl+z"));
+    QVERIFY(ProgramCopy::answerBox(again, "元に戻す", "Return"));
+    QVERIFY(ProgramCopy::answerBox(again, "完了", "Return"));
+    QVERIFY(ProgramCopy::closeWindow(window));
+    QCOMPARE(ProgramCopy::waitForExit(again), 0);
+
+    QCOMPARE(Snapshot(s.tree.path()), before);
+    for (const char* file : {"a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"})
+        QCOMPARE(ReadFile(s.path(file)), QByteArray(file));
+    QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    QCOMPARE(Sorted(texts.filter(QRegularExpression(QStringLiteral("^Restored: ")))),
+             Sorted({"Restored: " + s.path("a/notes.txt"), "Restored: " + s.path("a/sub/doc.pdf"),
+                     "Restored: " + s.path("a/gone/deep/x.tmp")}));
 }
 
 QTEST_MAIN(TestEndToEnd)

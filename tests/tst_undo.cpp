@@ -107,7 +107,7 @@ void TestUndo::ctrlZPutsBackTheLastTrashRun()
     QCOMPARE(f.dialogs.boxes[0].caption, Caption);
     QCOMPARE(f.dialogs.boxes[0].buttons, Dialogs::Buttons::OkCancel);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("3 個のファイルを元に戻しました。"));
-    QCOMPARE(f.dialogs.boxes[1].caption, Caption);
+    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
     QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Information);
     QVERIFY(busy);
     QVERIFY(!actionEnabled);

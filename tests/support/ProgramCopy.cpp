@@ -95,6 +95,14 @@ bool ProgramCopy::answerBox(const QProcess& process, const QString& title, const
     return false;
 }
 
+bool ProgramCopy::pressKey(const QString& window, const QString& key)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                               QStringLiteral("key"), key});
+    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
 bool ProgramCopy::closeWindow(const QString& window)
 {
     return QProcess::execute(QStringLiteral(X11_CLOSE_TOOL), {window}) == 0;

@@ -33,6 +33,8 @@ public:
     // Waits for the box with this exact title and presses the key in it ("Return" for
     // its default button, "Escape" for its escape button) until the box has gone.
     static bool answerBox(const QProcess& process, const QString& title, const QString& key);
+    // Types a key ("ctrl+z") in the window, as a user does once it has the focus.
+    static bool pressKey(const QString& window, const QString& key);
     // Asks the window to close, as a window manager's close button does.
     static bool closeWindow(const QString& window);
     // Waits for the process to end; its exit code, or -1 when it did not end normally.
