@@ -12,14 +12,18 @@ void CleanupRun::BeginRecord()
     if (m_recordBegun || m_options.trashRecordPath.isEmpty())
         return;
     m_recordBegun = true;
-    auto record = std::make_unique<TrashRecord>(m_options.trashRecordPath);
     QString reason;
+    if (!m_options.useTrash) {
+        if (!TrashRecord::Clear(m_options.trashRecordPath, reason))
+            RecordFailed(reason);
+        return;
+    }
+    auto record = std::make_unique<TrashRecord>(m_options.trashRecordPath);
     if (!record->Start(reason)) {
         RecordFailed(reason);
         return;
     }
-    if (m_options.useTrash)
-        m_record = std::move(record);
+    m_record = std::move(record);
 }
 
 void CleanupRun::Record(const TrashedEntry& entry)

@@ -14,13 +14,15 @@ QByteArray Line(const TrashedEntry& entry)
         + entry.original.toPercentEncoding("/") + '\n';
 }
 
-// The whole record, made anew or over the old one.
-bool Replace(const QString& path, const QByteArray& bytes, QString& reason)
+// The whole record, over the old one, or made anew unless onlyOverOld.
+bool Replace(const QString& path, const QByteArray& bytes, QString& reason, bool onlyOverOld = false)
 {
     RegularFile file;
     if (!file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::ReadWrite, reason))
         return false;
-    return file.Exists() ? file.Replace(bytes, reason) : file.Create(bytes, reason);
+    if (file.Exists())
+        return file.Replace(bytes, reason);
+    return onlyOverOld || file.Create(bytes, reason);
 }
 
 } // namespace
@@ -111,4 +113,9 @@ bool TrashRecord::Write(const QString& path, const QList<TrashedEntry>& entries,
     for (const TrashedEntry& entry : entries)
         bytes += Line(entry);
     return Replace(path, bytes, reason);
+}
+
+bool TrashRecord::Clear(const QString& path, QString& reason)
+{
+    return Replace(path, Heading, reason, true);
 }

@@ -44,6 +44,8 @@ public:
     static bool Read(const QString& path, QList<TrashedEntry>& entries, QString& reason);
     // Replaces the record at path with these entries (none: nothing is left to undo).
     static bool Write(const QString& path, const QList<TrashedEntry>& entries, QString& reason);
+    // Empties the record at path, if there is one.
+    static bool Clear(const QString& path, QString& reason);
 
 private:
     QString m_path;

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void runRecordsItsTrashEntries();
     void recordBelongsToTheLastRunThatRemoved_data();
     void recordBelongsToTheLastRunThatRemoved();
+    void permanentRunMakesNoRecord();
     void recordIsWrittenAsTheRunGoes();
     void unwritableRecordIsLogged();
 
@@ -266,6 +267,16 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
     for (const QString& file : recorded)
         expected.append(file == QLatin1String("first") ? first + QStringLiteral("/a.txt") : tree + QLatin1Char('/') + file);
     QCOMPARE(Originals(ReadRecord(RecordPath())), Sorted(expected));
+}
+
+// A permanent run empties a record there is, and makes none where there is none.
+void TestTrashUndo::permanentRunMakesNoRecord()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/a.txt"), "a"));
+    const RecordingObserver observer = Clean(root, false);
+    QVERIFY(observer.lines.contains("Deleted: " + root + "/a.txt"));
+    QVERIFY(!QFileInfo::exists(RecordPath()));
 }
 
 // A run killed halfway leaves the record of the files it trashed up to a second before,
