@@ -335,8 +335,8 @@ void TestTrashRestore::whatCannotGoBack()
     }
 }
 
-// A folder that takes no new entry: the system's refusal is the reason, the file stays in
-// the trash.
+// A folder that takes no new entry (immutable for root, read-only for others): the system's
+// refusal is the reason, the file stays in the trash.
 void TestTrashRestore::systemRefusal()
 {
     const QString root = NewFolder(QStringLiteral("case"));
@@ -345,13 +345,20 @@ void TestTrashRestore::systemRefusal()
     Trash trash;
     const TrashedEntry placed = Trashed(trash, QFile::encodeName(path));
     Immutable immutable;
-    if (!immutable.Set(root))
-        QSKIP("this file system does not make folders immutable");
+    int expected = EACCES;
+    if (RunningAsRoot()) {
+        if (!immutable.Set(root))
+            QSKIP("this file system does not make folders immutable");
+        expected = EPERM;
+    } else {
+        QCOMPARE(chmod(QFile::encodeName(root).constData(), 0555), 0);
+    }
     QString reason;
     const RestoreResult result = trash.Restore(placed, reason);
     immutable.Release();
+    chmod(QFile::encodeName(root).constData(), 0755);
     QCOMPARE(result, RestoreResult::Failed);
-    QCOMPARE(reason, SystemErrorText(EPERM));
+    QCOMPARE(reason, SystemErrorText(expected));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(TrashInfoFiles(HomeTrash()).size(), 1);
 }

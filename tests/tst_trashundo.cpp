@@ -249,8 +249,12 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
     Immutable immutable;
     if (second != QLatin1String("nothing removed"))
         QVERIFY(WriteFile(tree + QStringLiteral("/b.txt"), "b"));
-    if (second == QLatin1String("failed removal") && !immutable.Set(tree))
-        QSKIP("this file system does not make folders immutable");
+    if (second == QLatin1String("failed removal")) {
+        if (!RunningAsRoot())
+            QCOMPARE(chmod(QFile::encodeName(tree).constData(), 0555), 0); // root would write all the same
+        else if (!immutable.Set(tree))
+            QSKIP("this file system does not make folders immutable");
+    }
     RecordingObserver observer;
     {
         RunOptions options = Options(second != QLatin1String("permanent"));
@@ -260,6 +264,7 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
         run.RunFolder(QFile::encodeName(tree));
     }
     immutable.Release();
+    chmod(QFile::encodeName(tree).constData(), 0755);
     if (second == QLatin1String("failed removal"))
         QVERIFY(observer.lines.contains("Failed to delete: " + tree + "/b.txt"));
 
