@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -204,6 +205,11 @@ void TForm1::CreateControls()
 
     if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(guiApp, &QGuiApplication::commitDataRequest, this, &TForm1::OnCommitDataRequest);
+
+    // Esc stops a run (after asking) or cancels its preview, whichever control has the focus.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setContext(Qt::WindowShortcut);
+    connect(stop, &QShortcut::activated, this, [this] { RunTrapped([this] { AskToStop(); }); });
 }
 
 void TForm1::FormCreate()
@@ -269,11 +275,17 @@ void TForm1::EditHeightKeyPress(QChar& Key)
 void TForm1::SetBusyState(bool busy)
 {
     IsProcessing = busy;
+    SetSettingsEnabled(!busy);
+    ProgressBar->setVisible(busy);
+}
+
+// The six setting controls, in their order: disabled while a run (or its preview) uses them.
+void TForm1::SetSettingsEnabled(bool enabled)
+{
     for (QWidget* control : {static_cast<QWidget*>(EditExtensions), static_cast<QWidget*>(CheckBoxDeleteSmallImage),
                              static_cast<QWidget*>(EditWidth), static_cast<QWidget*>(EditHeight),
                              static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
-        control->setEnabled(!busy);
-    ProgressBar->setVisible(busy);
+        control->setEnabled(enabled);
 }
 
 void TForm1::FormShow()
@@ -322,6 +334,18 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // During a run the close button asks whether to stop; a yes stops the run after the
+    // file at hand, and the window closes once the run has ended. A preview, which removes
+    // nothing, is simply cancelled.
+    if (m_previewing) {
+        m_stopRequested = true;
+    } else if (IsProcessing) {
+        RunTrapped([this] { AskToStop(); });
+        if (m_stopRequested)
+            m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     RunTrapped([&] { FormCloseQuery(canClose); });
     if (!canClose) {

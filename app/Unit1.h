@@ -68,6 +68,7 @@ public:
     bool QueryEndSession();
 
     // Cleanup runs.
+    using Previews = QList<QPair<QByteArray, FolderPreview>>;
     void WMDropFiles(const QList<QByteArray>& paths);
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
@@ -108,14 +109,21 @@ private:
     void ProgressStep() override;
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override;
+    void RemovalFailed(const QString& path, const QString& reason) override;
 
     // Cleanup runs.
     QString ConfirmationText() const;
-    bool Confirm() const;
-    bool RunFolders(const QList<QByteArray>& paths, bool& anyFolder);
+    QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
+    bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
+    bool Confirm(const RunOptions& options, const Previews& previews) const;
+    bool Prepare(const RunOptions& options, QList<QByteArray>& paths, Previews& previews);
+    bool RunFolders(const RunOptions& options, const QList<QByteArray>& paths, const Previews& previews,
+                    bool& anyFolder);
+    void AskToStop();
     void ShowCompletion();
     void EndRun();
     void RunPendingDrops();
+    void SetSettingsEnabled(bool enabled);
 
     void CreateControls();
     void KeyFilter(QChar& Key);
@@ -127,7 +135,14 @@ private:
     bool m_shown = false;
     bool m_activatable = false;        // FormShow has run
     QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
-    bool m_closeWhenIdle = false;      // a command-line run has done its work
+    bool m_closeWhenIdle = false;      // a command-line run has done its work, or a close stopped a run
+    bool m_previewing = false;         // the chosen folders are being looked at before the confirmation
+    int m_previewFiles = 0;            // files the preview has met so far
+    bool m_stopRequested = false;      // the user asked to stop the run (or to cancel the preview)
+    bool m_askingToStop = false;
+    static constexpr int ShownFailures = 100; // in the completion box's details
+    QStringList m_failures;            // the run's failed removals, with their reasons
+    int m_failureCount = 0;
 
     // The screen side of the activity log: the memo's state and the clock of the pump.
     bool m_memoHasEmptyLine = false;

@@ -33,31 +33,58 @@ QMessageBox::Icon BoxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The answer of closing the box (Escape, its close button): the safe one.
+Answer EscapeAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::OkCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::Ok: break;
+    }
+    return Answer::Ok;
+}
+
 Answer ShowRealBox(const Box& request)
 {
-    const bool okCancel = request.buttons == Buttons::OkCancel;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No window system to show a box on (a program without a window): say it, and
         // take the safe answer.
         std::fprintf(stderr, "%s: %s\n", request.caption.toLocal8Bit().constData(),
                      request.text.toLocal8Bit().constData());
-        return okCancel ? Answer::Cancel : Answer::Ok;
+        return EscapeAnswer(request.buttons);
     }
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
     box.setText(request.text);
     box.setIcon(BoxIcon(request.icon));
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    if (okCancel)
-        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    else
-        box.setEscapeButton(ok);
-    box.setDefaultButton(ok);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
+    QList<QPair<QPushButton*, Answer>> buttons;
+    switch (request.buttons) {
+    case Buttons::Ok: buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}}; break;
+    case Buttons::OkCancel:
+        buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}, {box.addButton(QMessageBox::Cancel), Answer::Cancel}};
+        break;
+    case Buttons::YesNo:
+        buttons = {{box.addButton(QMessageBox::Yes), Answer::Yes}, {box.addButton(QMessageBox::No), Answer::No}};
+        break;
+    }
+    const Answer escape = EscapeAnswer(request.buttons);
+    for (const auto& [button, answer] : buttons) {
+        if (answer == escape)
+            box.setEscapeButton(button);
+        if (answer == request.defaultButton)
+            box.setDefaultButton(button);
+    }
+    if (!box.defaultButton())
+        box.setDefaultButton(buttons.first().first);
     box.exec();
-    if (box.clickedButton() == ok)
-        return Answer::Ok;
-    return okCancel ? Answer::Cancel : Answer::Ok;
+    for (const auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    return escape;
 }
 
 } // namespace

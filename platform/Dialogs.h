@@ -8,19 +8,21 @@
 // tests can answer and record them instead of waiting on a real box.
 namespace Dialogs {
 
-enum class Buttons { Ok, OkCancel };
+enum class Buttons { Ok, OkCancel, YesNo };
 enum class Icon { None, Error, Warning, Information };
-enum class Answer { Ok, Cancel };
+enum class Answer { Ok, Cancel, Yes, No };
 
 struct Box {
     QString text;
     QString caption;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
+    Answer defaultButton = Answer::Ok; // the button Enter presses (Ok or Yes by default)
+    QString details = QString();       // shown on request below the text
 };
 
 // Shows a modal box and returns the button chosen; closing the box answers Cancel for an
-// OK/Cancel box and Ok for an OK box.
+// OK/Cancel box, No for a Yes/No box and Ok for an OK box.
 Answer MessageBox(const Box& box);
 
 inline Answer MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)

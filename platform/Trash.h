@@ -31,6 +31,9 @@ public:
     // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
 
+    // Why the last move failed ("Permission denied", "a folder, not a file").
+    const QString& FailureReason() const;
+
     // True when the folder id (called name, in a folder at the top of its mount when
     // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.
     // Those are never to be cleaned: their records are what a restore needs.

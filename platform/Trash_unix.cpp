@@ -165,6 +165,7 @@ struct Trash::State {
 
     QRandomGenerator random{QRandomGenerator::global()->generate()};
     std::function<void()> moveHook;
+    QString failure; // why the last move failed
 
     dev_t HomeDevice();
     TrashFolder* FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name, const QByteArray& path,
@@ -207,8 +208,10 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
             FolderHandle root = MakeFolders(homeTrash) ? FolderHandle::Open(homeTrash) : FolderHandle();
             homeId = root.Id();
             homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
-            if (!homeReady)
+            if (!homeReady) {
+                failure = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(homeTrash);
                 return nullptr;
+            }
         }
         // The home trash records absolute paths.
         original = path.startsWith('/') || currentFolder.isEmpty() ? path : currentFolder + '/' + path;
@@ -222,8 +225,10 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
         lastFolder = id;
         lastMount = folder.MountId();
         lastRealFolder = folder.RealPath();
-        if (lastRealFolder.isEmpty())
+        if (lastRealFolder.isEmpty()) {
+            failure = QStringLiteral("the folder's place cannot be told");
             return nullptr;
+        }
     }
     const QByteArray realSlash = lastRealFolder == "/" ? lastRealFolder : lastRealFolder + '/';
     auto it = mounts.find(lastMount);
@@ -231,13 +236,17 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
         const FolderHandle top = folder.MountTop();
         QByteArray topdir = top.RealPath();
         TrashFolder trash;
-        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash))
+        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash)) {
+            failure = QStringLiteral("no trash can be made on this file system");
             return nullptr;
+        }
         trash.topdir = topdir == "/" ? topdir : topdir + '/';
         it = mounts.emplace(lastMount, std::move(trash)).first;
     }
-    if (!realSlash.startsWith(it->second.topdir))
+    if (!realSlash.startsWith(it->second.topdir)) {
+        failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
+    }
     original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
 }
@@ -280,10 +289,12 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            failure = FileSystem::ErrorText(errno);
             return errno == ENOENT ? PutResult::TrashGone : PutResult::Failed;
         }
         const bool written = WriteAll(fd, record);
         if (close(fd) != 0 || !written) {
+            failure = FileSystem::ErrorText(errno);
             unlinkat(infoFd, infoName.constData(), 0);
             return PutResult::Failed;
         }
@@ -299,6 +310,7 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
                 // restored like any trashed item.
                 if (trash.files.MoveNoReplace(name, folder, base) == 0)
                     unlinkat(infoFd, infoName.constData(), 0);
+                failure = QStringLiteral("replaced by something else just before it was moved");
                 return PutResult::Failed;
             }
             if (attempt == 0)
@@ -308,11 +320,13 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
         unlinkat(infoFd, infoName.constData(), 0);
         if (error == EEXIST || error == ENOTEMPTY)
             continue; // an entry without a record holds this name
+        failure = FileSystem::ErrorText(error);
         struct stat st;
         if (error == ENOENT && fstatat(NativeHandle(folder), base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return PutResult::TrashGone; // the files folder went away
         return PutResult::Failed;
     }
+    failure = QStringLiteral("no free name in the trash");
     return PutResult::Failed;
 }
 
@@ -361,13 +375,22 @@ Trash::~Trash() = default;
 
 bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
+    m_state->failure.clear();
     try {
-        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
+            m_state->failure = QStringLiteral("not a file name");
             return false;
+        }
         EntryId id;
         bool isFolder = false;
-        if (!folder.EntryInfo(name, id, isFolder) || isFolder)
+        if (!folder.EntryInfo(name, id, isFolder)) {
+            m_state->failure = FileSystem::ErrorText(errno);
             return false;
+        }
+        if (isFolder) {
+            m_state->failure = QStringLiteral("a folder, not a file");
+            return false;
+        }
         const dev_t device = dev_t(id.device);
 
         // A trash folder that went away since it was set up is set up again, once.
@@ -402,6 +425,11 @@ bool Trash::MoveToTrash(const QString& path)
     } catch (...) {
         return false;
     }
+}
+
+const QString& Trash::FailureReason() const
+{
+    return m_state->failure;
 }
 
 void Trash::SetMoveHook(std::function<void()> hook)

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void loadedTextIsNotFiltered();
 
     void busyStateSwitchesSettingControlsOnly();
-    void closeRefusedWhileBusy();
+    void closeDuringARunAsksToStop();
     void closeAllowedWhenIdle();
     void sessionEndRefusedWhileBusy();
     void destroyFreesLogLines();
@@ -299,20 +299,21 @@ void TestMainWindow::busyStateSwitchesSettingControlsOnly()
     QCOMPARE(form.MemoLog->toPlainText(), QStringLiteral("kept"));
 }
 
-void TestMainWindow::closeRefusedWhileBusy()
+// During a run the close button asks whether to stop the run; the window never closes in
+// the middle of it.
+void TestMainWindow::closeDuringARunAsksToStop()
 {
     WindowFixture f;
     TForm1& form = f.create();
     form.show();
     DialogRecorder recorder;
+    recorder.QueueAnswer(Dialogs::Answer::No);
     form.SetBusyState(true);
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
     QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, QStringLiteral("削除処理中はこのソフトを終了できません。\n\nもうしばらくお待ちください。"));
-    QCOMPARE(recorder.boxes[0].caption, QStringLiteral("注意"));
-    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::Ok);
-    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("処理を中止しますか？"));
+    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::YesNo);
     QVERIFY(form.IsProcessing);
 }
 

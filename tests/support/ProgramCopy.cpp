@@ -84,7 +84,8 @@ bool ProgramCopy::answerBox(const QProcess& process, const QString& title, const
     // next box.) The main window may take the focus back while the box comes up; the
     // key is then lost, and pressed again as long as the box is there.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), key});
+        Xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key")}
+                + key.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QDeadlineTimer deadline(GoneTimeout);
         while (!deadline.hasExpired()) {
             if (!isShown(process, pattern))
@@ -93,6 +94,15 @@ bool ProgramCopy::answerBox(const QProcess& process, const QString& title, const
         }
     }
     return false;
+}
+
+bool ProgramCopy::pressKey(const QString& window, const QString& keys)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                                          QStringLiteral("key")}
+                                                  + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
 bool ProgramCopy::closeWindow(const QString& window)

@@ -31,8 +31,11 @@ public:
     // Whether such a window is shown now.
     static bool isShown(const QProcess& process, const QString& titlePattern);
     // Waits for the box with this exact title and presses the key in it ("Return" for
-    // its default button, "Escape" for its escape button) until the box has gone.
+    // its default button, "Escape" for its escape button; several keys separated by
+    // blanks are pressed in turn) until the box has gone.
     static bool answerBox(const QProcess& process, const QString& title, const QString& key);
+    // Presses keys (blank-separated) in a window, as a user typing in it.
+    static bool pressKey(const QString& window, const QString& keys);
     // Asks the window to close, as a window manager's close button does.
     static bool closeWindow(const QString& window);
     // Waits for the process to end; its exit code, or -1 when it did not end normally.

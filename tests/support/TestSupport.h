@@ -160,6 +160,7 @@ public:
     void ProgressStep() override { ++steps; }
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override { renameFailures.append(paths); }
+    void RemovalFailed(const QString& path, const QString& reason) override { failures.append(path + ": " + reason); }
 
     QStringList lines;
     QList<int> starts;
@@ -170,6 +171,7 @@ public:
     // there, while the walk is in the middle of it.
     std::function<void(int question)> onQuestion;
     QStringList renameFailures;
+    QStringList failures; // "path: reason"
 };
 // Guards code that must neither hang nor eat memory (a FIFO waited on, a device read without
 // end): while it lives, the process may take at most 1 GiB more address space, and if it is
