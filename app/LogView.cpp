@@ -72,5 +72,5 @@ void TForm1::SaveLogFile()
 {
     if (!CheckBoxEnableLog->isChecked() || !Log)
         return;
-    Log->SaveLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
+    Log->SaveLogFile(LogFolder() + QStringLiteral("mrgt_log.txt"));
 }

@@ -82,11 +82,14 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
     // The form is built in the language it will be shown in: the English module, when it
-    // lies next to the program, is switched in before any control is made.
+    // lies next to the program (or, installed, for a user whose language is not
+    // Japanese), is switched in before any control is made.
     LoadToolkitTexts();
     const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
     if (QFileInfo(module).isFile())
         LoadNewResourceModule(ExeName());
+    else if (!CurrentProgramFiles().englishModule.isEmpty())
+        LoadResourceModule(CurrentProgramFiles().englishModule);
     CreateControls();
 
     EditExtensions->setToolTipDuration(HintShowMs);

@@ -5,6 +5,7 @@
 #include "core/ProgramPaths.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
@@ -23,6 +24,9 @@ private Q_SLOTS:
     void secondInstanceExitsAtOnce();
     void killedInstanceDoesNotBlock();
     void closedWindowEndsWithZero();
+    void installedCopyKeepsItsFilesInTheUsersFolders();
+    void installedEnglishModule_data();
+    void installedEnglishModule();
 
     void errorBoxText_data();
     void errorBoxText();
@@ -126,6 +130,74 @@ void TestStartUp::closedWindowEndsWithZero()
     QCOMPARE(ReadFile(m_copy->file("settings.ini")),
              QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
                         "UseRecycleBin=1\nEnableLog=1\n"));
+}
+
+void TestStartUp::installedCopyKeepsItsFilesInTheUsersFolders()
+{
+    // A program folder that nobody, root included, may write: an installed program.
+    ProgramCopy copy(QStringLiteral("bin/MRGT"));
+    QVERIFY(copy.isValid());
+    copy.setEnvironment("XDG_CONFIG_HOME", copy.file("home/config"));
+    copy.setEnvironment("XDG_STATE_HOME", copy.file("home/state"));
+    QVERIFY(WriteFile(copy.file("work/notes.txt"), "x"));
+    Immutable frozen(copy.file("bin"));
+    if (!frozen.isSet())
+        QSKIP("this file system does not make folders immutable");
+
+    QProcess program;
+    QVERIFY(copy.start(program, {copy.file("work")}));
+    QVERIFY(ProgramCopy::answerBox(program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+
+    QVERIFY(!QFile::exists(copy.file("work/notes.txt")));
+    QCOMPARE(ReadFile(copy.file("home/config/marrowgate/settings.ini")),
+             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(copy.file("home/state/marrowgate/mrgt_log.txt")).contains("notes.txt"));
+    for (const char* folder : {"home/config", "home/config/marrowgate", "home/state", "home/state/marrowgate"})
+        QCOMPARE(QFileInfo(copy.file(folder)).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                         | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QDir(copy.file("bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"MRGT"});
+}
+
+void TestStartUp::installedEnglishModule_data()
+{
+    // LANGUAGE sets the Japanese user's language: LANG=ja_JP.UTF-8 would need the locale
+    // generated, or the box's title reaches the X server in a form xdotool cannot match.
+    QTest::addColumn<QString>("lang");     // LANG
+    QTest::addColumn<QString>("language"); // LANGUAGE: the interface languages in order
+    QTest::addColumn<QString>("caption");  // of the confirmation box
+    QTest::newRow("English user") << "en_US.UTF-8" << "" << "Confirm";
+    QTest::newRow("French user") << "C.UTF-8" << "fr_FR" << "Confirm";
+    QTest::newRow("English first, Japanese second") << "C.UTF-8" << "en_GB:ja_JP" << "Confirm";
+    QTest::newRow("Japanese user") << "C.UTF-8" << "ja_JP:en_US" << "確認";
+}
+
+void TestStartUp::installedEnglishModule()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QString, caption);
+    // An install tree: bin/MRGT beside share/marrowgate/MRGT.ENU.
+    ProgramCopy copy(QStringLiteral("bin/MRGT"));
+    QVERIFY(copy.isValid());
+    QVERIFY(QDir().mkpath(copy.file("share/marrowgate")));
+    QVERIFY(QFile::copy(BuiltEnglishModule(), copy.file("share/marrowgate/MRGT.ENU")));
+    copy.setEnvironment("XDG_CONFIG_HOME", copy.file("home/config"));
+    copy.setEnvironment("XDG_STATE_HOME", copy.file("home/state"));
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+        copy.setEnvironment(name, QString());
+    copy.setEnvironment("LANG", lang);
+    copy.setEnvironment("LANGUAGE", language);
+    QVERIFY(QDir().mkpath(copy.file("work")));
+
+    QProcess program;
+    QVERIFY(copy.start(program, {copy.file("work")}));
+    QVERIFY(ProgramCopy::answerBox(program, caption, "Escape")); // a cancelled command line closes the window
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+    QVERIFY(QFile::exists(copy.file("home/config/marrowgate/settings.ini")));
+    QVERIFY(!QFile::exists(copy.file("bin/settings.ini")));
 }
 
 void TestStartUp::errorBoxText_data()

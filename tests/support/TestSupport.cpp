@@ -33,6 +33,16 @@ DialogRecorder::~DialogRecorder()
     Dialogs::SetBeepHandler(std::move(m_previousBeep));
 }
 
+ProgramSurroundingsOverride::ProgramSurroundingsOverride(const ProgramSurroundings& surroundings)
+    : m_previous(SetProgramSurroundings(surroundings))
+{
+}
+
+ProgramSurroundingsOverride::~ProgramSurroundingsOverride()
+{
+    SetProgramSurroundings(m_previous);
+}
+
 TempProgramFolder::TempProgramFolder(const QString& programName)
 {
     SetExeName(m_dir.filePath(programName));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgramPaths.h"
 #include "engine/CleanupRun.h"
 #include "platform/Dialogs.h"
 #include "platform/HttpGet.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 // Records the message boxes and beeps of the code under test and answers the boxes,
 // so that no test ever waits on a real modal box. A recorder made while another lives
@@ -39,8 +41,21 @@ private:
     QList<std::function<void()>> m_actions;
 };
 
-// A temporary folder that stands in for the program's folder: settings.ini, mrgt_log.txt
-// and MRGT.ENU are looked for there while it lives.
+// The surroundings the program's files are decided from (see core/ProgramPaths.h),
+// instead of the system's answers.
+class ProgramSurroundingsOverride
+{
+public:
+    explicit ProgramSurroundingsOverride(const ProgramSurroundings& surroundings);
+    ~ProgramSurroundingsOverride();
+
+private:
+    std::optional<ProgramSurroundings> m_previous;
+};
+
+// A temporary folder that stands in for a portable program's folder: settings.ini,
+// mrgt_log.txt and MRGT.ENU are looked for there while it lives, whatever is done to
+// the folder (a test may make it unwritable).
 class TempProgramFolder
 {
 public:
@@ -53,6 +68,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    ProgramSurroundingsOverride m_portable{{true, {}}};
 };
 
 // Makes a file or folder immutable (the file attribute "i" of ext4 and others): nobody,
