@@ -266,10 +266,17 @@ void TForm1::SetBusyState(bool busy)
     ProgressBar->setVisible(busy);
 }
 
+// The default banner shows at once; a line downloaded in the background takes its place
+// when it comes.
 void TForm1::FormShow()
 {
-    if (!m_sponsor.LoadSponsoredLink())
-        m_sponsor.UseDefault();
+    m_sponsor.UseDefault();
+    ShowBanner();
+    m_sponsor.LoadSponsoredLink([this] { ShowBanner(); });
+}
+
+void TForm1::ShowBanner()
+{
     m_banner->setText(m_sponsor.Text());
     m_banner->setToolTip(m_sponsor.Text());
 }
@@ -320,6 +327,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // A settings file that cannot be written is reported, but never keeps the window open.
     RunTrapped([this] { FormClose(); });
+    m_sponsor.Abort(); // a download never keeps the program from ending
     event->accept();
 }
 

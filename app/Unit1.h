@@ -113,6 +113,7 @@ private:
     void EndRun();
     void RunPendingDrops();
 
+    void ShowBanner();
     void CreateControls();
     void KeyFilter(QChar& Key);
     void OnCommitDataRequest(QSessionManager& manager);
