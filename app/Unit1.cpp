@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/LinkLabel.h"
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
@@ -140,13 +141,15 @@ void TForm1::CreateControls()
     CheckBoxEnableLog->setChecked(true);
 
     auto* folders = Make<QGroupBox>(this, "GroupBox2", 10, 319, 803, 72, sFoldersTitle);
-    auto* dropHint = Make<QLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
+    // The drop hint is a link too: it opens the folder chooser.
+    auto* dropHint = Make<LinkLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
     QFont dropFont = FormFont(15);
     dropFont.setUnderline(true);
     dropHint->setFont(dropFont);
     QPalette red = dropHint->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     dropHint->setPalette(red);
+    connect(dropHint, &LinkLabel::activated, this, [this] { RunTrapped([this] { Label10Click(); }); });
     Make<QLabel>(folders, "Label11", 396, 30, 389, 19, sIconDropHint);
 
     auto* results = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291, sResultsTitle);
@@ -189,7 +192,8 @@ void TForm1::CreateControls()
     setTabOrder(EditWidth, EditHeight);
     setTabOrder(EditHeight, CheckBoxUseRecycleBin);
     setTabOrder(CheckBoxUseRecycleBin, CheckBoxEnableLog);
-    setTabOrder(CheckBoxEnableLog, MemoLog);
+    setTabOrder(CheckBoxEnableLog, dropHint);
+    setTabOrder(dropHint, MemoLog);
     setTabOrder(MemoLog, m_banner);
 
     if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -354,7 +358,20 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // The run starts once the drop has been answered, so the drag source is not kept waiting.
+    PostDrop(paths);
+}
+
+void TForm1::PostDrop(const QStringList& paths)
+{
     QTimer::singleShot(0, this, [this, paths] { RunTrapped([&] { WMDropFiles(paths); }); });
+}
+
+// The folders chosen go the way of a drop, with its confirmation.
+void TForm1::Label10Click()
+{
+    const QStringList folders = Dialogs::ChooseFolders(LoadStr(sChooseFoldersCaption));
+    if (!folders.isEmpty())
+        PostDrop(folders);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -8,6 +8,7 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+//   app/LinkLabel.cpp   the drop label as a link to the folder chooser
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -69,6 +70,8 @@ public:
 
     // Cleanup runs.
     void WMDropFiles(const QStringList& paths);
+    // The drop label's click (or Enter or Space): folders chosen in the folder chooser.
+    void Label10Click();
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
 
@@ -106,6 +109,8 @@ private:
     void CompanionRenameFailed(const QString& paths) override;
 
     // Cleanup runs.
+    // Hands paths to WMDropFiles from the event loop, as a drop does.
+    void PostDrop(const QStringList& paths);
     QString ConfirmationText() const;
     bool Confirm() const;
     bool RunFolders(const QStringList& paths, bool& anyFolder);

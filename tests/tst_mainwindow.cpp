@@ -184,7 +184,8 @@ void TestMainWindow::tabOrder()
     TForm1& form = f.create();
     const QList<QWidget*> expected = {form.EditExtensions, form.CheckBoxDeleteSmallImage, form.EditWidth,
                                       form.EditHeight, form.CheckBoxUseRecycleBin, form.CheckBoxEnableLog,
-                                      form.MemoLog, Control<QLabel>(form, "RichEdit1")};
+                                      Control<QLabel>(form, "Label10"), form.MemoLog,
+                                      Control<QLabel>(form, "RichEdit1")};
     QStringList chain; // the widgets that Tab reaches, from the first one on
     for (QWidget* widget = form.EditExtensions; chain.size() < expected.size(); widget = widget->nextInFocusChain()) {
         if (widget->focusPolicy() & Qt::TabFocus)
@@ -194,7 +195,8 @@ void TestMainWindow::tabOrder()
     for (QWidget* widget : expected)
         names.append(widget->objectName());
     QCOMPARE(chain, names);
-    for (QWidget* noFocus : {static_cast<QWidget*>(Control<QLabel>(form, "Label1")), static_cast<QWidget*>(Control<QGroupBox>(form, "GroupBox1")),
+    for (QWidget* noFocus : {static_cast<QWidget*>(Control<QLabel>(form, "Label1")), static_cast<QWidget*>(Control<QLabel>(form, "Label11")),
+                             static_cast<QWidget*>(Control<QGroupBox>(form, "GroupBox1")),
                              static_cast<QWidget*>(form.ProgressBar)})
         QCOMPARE(noFocus->focusPolicy(), Qt::NoFocus);
 }

@@ -14,8 +14,8 @@
 #include <functional>
 #include <optional>
 
-// Records the message boxes and beeps of the code under test and answers the boxes,
-// so that no test ever waits on a real modal box. A recorder made while another lives
+// Records the message boxes, folder choosers and beeps of the code under test and
+// answers the boxes and choosers, so that no test ever waits on a real modal box. A recorder made while another lives
 // takes over until it goes; then the other one records again.
 class DialogRecorder
 {
@@ -31,12 +31,19 @@ public:
     // lets a box pass.
     void QueueAction(std::function<void()> action) { m_actions.append(std::move(action)); }
 
+    // The folders the next folder choosers answer, in order; when none are queued, a
+    // chooser is cancelled (answers no folder).
+    void QueueFolders(const QStringList& folders) { m_folders.append(folders); }
+
     QList<Box> boxes;
+    QStringList choosers; // the caption of every folder chooser, in order
     int beeps = 0;
 
 private:
     Dialogs::MessageBoxHandler m_previousBox;
+    Dialogs::FolderChooser m_previousChooser;
     Dialogs::BeepHandler m_previousBeep;
+    QList<QStringList> m_folders;
     QList<Dialogs::Answer> m_answers;
     QList<std::function<void()>> m_actions;
 };
