@@ -12,10 +12,22 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+class SingleInstance;
+
 // The folders named on the command line, as the process received them.
 void SetCommandLine(const QStringList& arguments);
 int ParamCount();
 QString ParamStr(int index); // 1-based; empty when out of range
 
-// The program: application object, main window, message loop. Returns the exit code.
-int RunApplication(int& argc, char** argv);
+// Folder arguments as the window takes them, from the bytes a process received.
+QStringList FolderArguments(const QList<QByteArray>& arguments);
+
+// One window however the program is started: the first start takes the instance's
+// mark; a later one hands its folders (possibly none) to the running window and ends.
+// Waits a few seconds for a window that is still starting or ending.
+enum class Start { First, HandedOver, Failed };
+Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments);
+
+// The program: application object, main window, message loop, and the instance
+// listening for later starts. Returns the exit code.
+int RunApplication(int& argc, char** argv, SingleInstance& instance);

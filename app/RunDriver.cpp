@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 QString TForm1::ConfirmationText() const
@@ -107,11 +108,14 @@ bool TForm1::RunFolders(const QStringList& paths, bool& anyFolder)
 
 void TForm1::WMDropFiles(const QStringList& paths)
 {
-    if (IsProcessing) {
-        // Never a run inside a run: the drop waits for the current one to end.
+    if (IsProcessing || m_confirmingOrRunning) {
+        // Never a run inside a run, nor a confirmation inside another's: the drop waits
+        // for the current one to end.
         m_pendingDrops.append(paths);
         return;
     }
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
     if (!Confirm()) {
         RunPendingDrops();
         return;
@@ -137,9 +141,13 @@ void TForm1::FormActivate()
     FirstActivationDone = true;
     if (ParamCount() == 0)
         return;
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
     QCoreApplication::processEvents();
     if (!Confirm()) {
-        close();
+        // The window closes, after folders handed over meanwhile have had their turn.
+        m_closeWhenIdle = true;
+        RunPendingDrops();
         return;
     }
     SetBusyState(true);
@@ -157,6 +165,18 @@ void TForm1::FormActivate()
     if (completed)
         EndRun();
     RunPendingDrops();
+}
+
+// Folders handed over by a later start of the program: taken as a drop, so they wait for
+// a confirmation or a run under way, the command line's included.
+bool TForm1::TakeHandOver(const QStringList& folders)
+{
+    if (!isVisible())
+        return false; // closing: the later start will find the next window
+    BringToFront();
+    if (!folders.isEmpty())
+        PostDrop(folders);
+    return true;
 }
 
 // Drops that arrived during a run, each run on its own once the window is idle; then the

@@ -285,6 +285,16 @@ void TForm1::ShowBanner()
     m_banner->setToolTip(m_sponsor.Text());
 }
 
+// raise() and activateWindow() ask the window system; a window manager that prevents focus
+// stealing may only mark the window as wanting attention.
+void TForm1::BringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TForm1::RichEdit1MouseEnter()
 {
     SetBannerColour(m_banner, Qt::red);

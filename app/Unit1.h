@@ -6,7 +6,8 @@
 // adapts as its observer. Its operations live in files of their own:
 //   app/Unit1.cpp       layout, texts, busy state, close guard, key filter, the banner, events
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
-//   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
+//   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: a cleanup run, from a drop,
+//                       the command line or a later start of the program
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
 //   app/LinkLabel.cpp   the drop label as a link to the folder chooser
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
@@ -72,6 +73,11 @@ public:
     void WMDropFiles(const QStringList& paths);
     // The drop label's click (or Enter or Space): folders chosen in the folder chooser.
     void Label10Click();
+    // A later start of the program hands over its folders (none when it had none): the
+    // window comes to the front and takes them as a drop. False when the window is
+    // closing and takes nothing.
+    bool TakeHandOver(const QStringList& folders);
+    void BringToFront();
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
 
@@ -129,6 +135,7 @@ private:
     bool m_shown = false;
     bool m_activatable = false;        // FormShow has run
     QList<QStringList> m_pendingDrops; // drops that came during a run
+    bool m_confirmingOrRunning = false; // a drop or the command line: from its confirmation to its end
     bool m_closeWhenIdle = false;      // a command-line run has done its work
 
     // The screen side of the activity log: the memo's state and the clock of the pump.

@@ -1,21 +1,26 @@
 #include "app/Application.h"
 #include "platform/SingleInstance.h"
 
-#include <QFile>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
 int main(int argc, char* argv[])
 {
-    // Every argument is a folder, even one named "-style" or "-platform".
-    QStringList folders;
+    // Every argument is a folder, even one named "-style" or "-platform"; kept as the bytes
+    // received for a hand-over to a running window.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        folders.append(QFile::decodeName(argv[i]));
-    SetCommandLine(folders);
+        arguments.append(QByteArray(argv[i]));
+    SetCommandLine(FolderArguments(arguments));
 
+    // Exit code 0 when a running window took the folders, 1 when none could.
     SingleInstance instance(QStringLiteral("MRGT"));
-    if (!instance.Acquire())
-        return 1;
+    switch (StartOrHandOver(instance, arguments)) {
+    case Start::First: break;
+    case Start::HandedOver: return 0;
+    case Start::Failed: return 1;
+    }
     // Qt sees the program name only: no argument may be taken as an option of Qt's.
     int qtArgc = 1;
-    return RunApplication(qtArgc, argv);
+    return RunApplication(qtArgc, argv, instance);
 }
