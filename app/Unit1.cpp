@@ -6,6 +6,7 @@
 #include "core/ResourceStrings.h"
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -61,9 +62,13 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return widget;
 }
 
+// The desktop's interface font at the form's sizes. (The form was drawn in Segoe UI,
+// which this platform lacks; asking for it by name gives whatever the font matcher
+// substitutes, not the desktop's choice.) Glyphs the font lacks, Japanese ones for
+// instance, come from a fallback font, as in any other program.
 QFont FormFont(int heightUnits120)
 {
-    QFont font(QStringLiteral("Segoe UI"));
+    QFont font = QApplication::font();
     font.setPixelSize(Px(heightUnits120));
     return font;
 }
