@@ -57,7 +57,8 @@ void MakeFolder(const QString& path)
     }
 }
 
-QString Existing(const QString& folder, bool installed)
+// The installed layout's folders lie in the user's home and may not exist yet.
+QString Usable(const QString& folder, bool installed)
 {
     if (installed)
         MakeFolder(folder);
@@ -132,13 +133,13 @@ const ProgramFiles& CurrentProgramFiles()
 QString SettingsFolder()
 {
     const ProgramFiles& files = CurrentProgramFiles();
-    return Existing(files.settingsFolder, files.installed);
+    return Usable(files.settingsFolder, files.installed);
 }
 
 QString LogFolder()
 {
     const ProgramFiles& files = CurrentProgramFiles();
-    return Existing(files.logFolder, files.installed);
+    return Usable(files.logFolder, files.installed);
 }
 
 std::optional<ProgramSurroundings> SetProgramSurroundings(std::optional<ProgramSurroundings> surroundings)

@@ -193,8 +193,8 @@ void TestProgramFiles::decidedOncePerStart()
 void TestProgramFiles::kernelSaysWhetherTheFolderIsWritable()
 {
     TempProgramFolder program;
-    ProgramSurroundingsOverride system({true, {}});
-    SetProgramSurroundings(std::nullopt); // ask the system, as a real start does
+    ProgramSurroundingsOverride restored({true, {}}); // puts back the folder's own when the test ends
+    SetProgramSurroundings(std::nullopt);              // ask the system, as a real start does
     QVERIFY(!CurrentProgramFiles().installed);
     QCOMPARE(CurrentProgramFiles().settingsFolder, program.path() + "/");
 
