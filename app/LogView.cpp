@@ -74,5 +74,5 @@ void TForm1::SaveLogFile()
         return;
     Log->ClearFailure();
     if (CheckBoxEnableLog->isChecked())
-        Log->SaveLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
+        Log->SaveLogFile(LogFolder() + QStringLiteral("mrgt_log.txt"));
 }

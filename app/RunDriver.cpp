@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,9 +30,10 @@ RunOptions TForm1::ReadOptions() const
     options.minWidth = StrToIntDef(EditWidth->text(), 0);
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
-    // The program's own files are never cleaned: its folder (settings, log, module) and
-    // the folder of its single-instance mark.
-    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SingleInstance::Folder())};
+    // The program's own files are never cleaned: its folder, the folders of its settings
+    // and its log (the same one when portable), and the folder of its single-instance mark.
+    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()),
+                                QFile::encodeName(LogFolder()), QFile::encodeName(SingleInstance::Folder())};
     return options;
 }
 
@@ -174,11 +176,14 @@ bool TForm1::Prepare(const RunOptions& options, QList<QByteArray>& paths, Previe
 
 void TForm1::WMDropFiles(const QList<QByteArray>& dropped)
 {
-    if (IsProcessing || m_previewing) {
-        // Never a run inside a run: the drop waits for the current one to end.
+    if (IsProcessing || m_confirmingOrRunning) {
+        // Never a run inside a run, nor a confirmation inside another's: the drop waits
+        // for the current one to end.
         m_pendingDrops.append(dropped);
         return;
     }
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
     const RunOptions options = ReadOptions();
     QList<QByteArray> paths = dropped;
     Previews previews;
@@ -207,6 +212,8 @@ void TForm1::FormActivate()
     FirstActivationDone = true;
     if (ParamCount() == 0)
         return;
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
     QCoreApplication::processEvents();
     QList<QByteArray> paths;
     for (int i = 1; i <= ParamCount(); ++i)
@@ -214,7 +221,9 @@ void TForm1::FormActivate()
     const RunOptions options = ReadOptions();
     Previews previews;
     if (!Prepare(options, paths, previews)) {
-        close();
+        // The window closes, after folders handed over meanwhile have had their turn.
+        m_closeWhenIdle = true;
+        RunPendingDrops();
         return;
     }
     SetBusyState(true);
@@ -231,13 +240,25 @@ void TForm1::FormActivate()
     RunPendingDrops();
 }
 
+// Folders handed over by a later start of the program: taken as a drop, so they wait for
+// a confirmation or a run under way, the command line's included.
+bool TForm1::TakeHandOver(const QList<QByteArray>& folders)
+{
+    if (!isVisible())
+        return false; // closing: the later start will find the next window
+    BringToFront();
+    if (!folders.isEmpty())
+        PostDrop(folders);
+    return true;
+}
+
 // Drops that arrived during a run, each run on its own once the window is idle; then the
 // close that a command-line run, or a close button that stopped a run, asked for.
 void TForm1::RunPendingDrops()
 {
     if (!m_pendingDrops.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
-            if (!IsProcessing && !m_previewing && !m_pendingDrops.isEmpty())
+            if (!IsProcessing && !m_confirmingOrRunning && !m_pendingDrops.isEmpty())
                 RunTrapped([this] { WMDropFiles(m_pendingDrops.takeFirst()); });
         });
         return;

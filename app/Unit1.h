@@ -6,8 +6,11 @@
 // adapts as its observer. Its operations live in files of their own:
 //   app/Unit1.cpp       layout, texts, busy state, close guard, key filter, the banner, events
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
-//   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
+//   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: a cleanup run, from a drop,
+//                       the command line or a later start of the program; stopping a run
+//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+//   app/LinkLabel.cpp   the drop label as a link to the folder chooser
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -70,6 +73,13 @@ public:
     // Cleanup runs.
     using Previews = QList<QPair<QByteArray, FolderPreview>>;
     void WMDropFiles(const QList<QByteArray>& paths);
+    // The drop label's click (or Enter or Space): folders chosen in the folder chooser.
+    void Label10Click();
+    // A later start of the program hands over its folders (none when it had none): the
+    // window comes to the front and takes them as a drop. False when the window is
+    // closing and takes nothing.
+    bool TakeHandOver(const QList<QByteArray>& folders);
+    void BringToFront();
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
 
@@ -112,6 +122,8 @@ private:
     void RemovalFailed(const QString& path, const QString& reason) override;
 
     // Cleanup runs.
+    // Hands paths to WMDropFiles from the event loop, as a drop does.
+    void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
     QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
     bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
@@ -125,6 +137,8 @@ private:
     void RunPendingDrops();
     void SetSettingsEnabled(bool enabled);
 
+    void ShowBanner();
+
     void CreateControls();
     void KeyFilter(QChar& Key);
     void OnCommitDataRequest(QSessionManager& manager);
@@ -135,6 +149,7 @@ private:
     bool m_shown = false;
     bool m_activatable = false;        // FormShow has run
     QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
+    bool m_confirmingOrRunning = false; // a drop or the command line: from its preview to its end
     bool m_closeWhenIdle = false;      // a command-line run has done its work, or a close stopped a run
     bool m_previewing = false;         // the chosen folders are being looked at before the confirmation
     int m_previewFiles = 0;            // files the preview has met so far

@@ -61,6 +61,7 @@ const std::map<int, const char*>& Table()
         {sIconDropHint, "（アイコンへのドラッグ＆ドロップも可）"},
         {sResultsTitle, "(3) 削除結果"},
         {sBannerPlaceholder, "RichEdit1"},
+        {sChooseFoldersCaption, "対象フォルダを選択"},
     };
     return table;
 }

@@ -62,6 +62,7 @@ enum StringId : int {
     sIconDropHint = 2019,
     sResultsTitle = 2020,
     sBannerPlaceholder = 2021,
+    sChooseFoldersCaption = 2022,
 };
 
 // The built-in text of an id; the empty text for an unknown id.

@@ -1,6 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,6 +17,12 @@ MessageBoxHandler& BoxHandler()
 {
     static MessageBoxHandler handler;
     return handler;
+}
+
+FolderChooser& TheFolderChooser()
+{
+    static FolderChooser chooser;
+    return chooser;
 }
 
 BeepHandler& TheBeepHandler()
@@ -87,6 +96,41 @@ Answer ShowRealBox(const Box& request)
     return escape;
 }
 
+// Qt's own file dialog takes one folder in folder mode; its views take several once they
+// allow an extended selection, and the dialog then answers every folder selected. The
+// views exist only when Qt's own dialog is shown, never under a desktop's chooser.
+class SeveralFolders : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            for (auto* view : watched->findChildren<QAbstractItemView*>()) {
+                if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+                    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            }
+        }
+        return false;
+    }
+};
+
+QStringList ShowRealFolderChooser(const QString& caption)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    static QString lastFolder = QDir::homePath(); // where the chooser opens: where it was last
+    QFileDialog dialog(QApplication::activeWindow(), caption, lastFolder);
+    dialog.setObjectName(QStringLiteral("FolderChooser"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    SeveralFolders several;
+    dialog.installEventFilter(&several);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    lastFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles();
+}
+
 } // namespace
 
 Answer MessageBox(const Box& box)
@@ -94,6 +138,13 @@ Answer MessageBox(const Box& box)
     if (BoxHandler())
         return BoxHandler()(box);
     return ShowRealBox(box);
+}
+
+QStringList ChooseFolders(const QString& caption)
+{
+    if (TheFolderChooser())
+        return TheFolderChooser()(caption);
+    return ShowRealFolderChooser(caption);
 }
 
 void Beep()
@@ -107,6 +158,11 @@ void Beep()
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     return std::exchange(BoxHandler(), std::move(handler));
+}
+
+FolderChooser SetFolderChooser(FolderChooser chooser)
+{
+    return std::exchange(TheFolderChooser(), std::move(chooser));
 }
 
 BeepHandler SetBeepHandler(BeepHandler handler)

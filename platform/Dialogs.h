@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// Modal message boxes and the default beep, with one replaceable handler each so that
-// tests can answer and record them instead of waiting on a real box.
+// Modal message boxes, the folder chooser and the default beep, with one replaceable
+// handler each so that tests can answer and record them instead of waiting on a real box.
 namespace Dialogs {
 
 enum class Buttons { Ok, OkCancel, YesNo };
@@ -30,14 +31,21 @@ inline Answer MessageBox(const QString& text, const QString& caption, Buttons bu
     return MessageBox(Box{text, caption, buttons, icon});
 }
 
+// Lets the user choose folders in a modal folder chooser; the folders chosen, none when
+// the chooser was cancelled. Where the desktop offers a chooser of its own, that one is
+// shown and takes one folder; Qt's own chooser, shown elsewhere, takes several.
+QStringList ChooseFolders(const QString& caption);
+
 void Beep();
 
 using MessageBoxHandler = std::function<Answer(const Box& box)>;
+using FolderChooser = std::function<QStringList(const QString& caption)>;
 using BeepHandler = std::function<void()>;
 
-// An empty handler restores the real box or beep. Each returns the handler it replaces,
-// so that a test can put it back.
+// An empty handler restores the real box, chooser or beep. Each returns the handler it
+// replaces, so that a test can put it back.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+FolderChooser SetFolderChooser(FolderChooser chooser);
 BeepHandler SetBeepHandler(BeepHandler handler);
 
 } // namespace Dialogs

@@ -213,5 +213,9 @@ Please wait a little longer.</translation>
         <source>2021</source>
         <translation>RichEdit1</translation>
     </message>
+    <message id="2022">
+        <source>2022</source>
+        <translation>Choose the folders to clean</translation>
+    </message>
 </context>
 </TS>

@@ -278,7 +278,7 @@ void TestEndToEnd::programFolderInsideTheTree()
     QTemporaryDir tree;
     for (const char* file : {"notes.txt", "sub/doc.pdf", "photo.jpg"})
         QVERIFY(WriteFile(tree.filePath(file), "x"));
-    ProgramCopy copy(tree.path());
+    ProgramCopy copy(QStringLiteral("MRGT"), tree.path());
     QVERIFY(copy.isValid());
     const QByteArray settings("[Settings]\nExcludeExtensions=jpg\nUseRecycleBin=0\nEnableLog=1\n");
     QVERIFY(WriteFile(copy.file("settings.ini"), settings));
