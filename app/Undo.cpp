@@ -23,17 +23,15 @@ namespace {
 
 constexpr int FailuresShown = 10;
 
-// 1234567 as "1,234,567".
+// 1234567 as "1,234,567", as the run's boxes write numbers.
 QString Grouped(int number)
 {
-    QLocale c(QLocale::C);
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    return c.toString(number);
+    return QLocale(QLocale::English).toString(number);
 }
 
 QString Filled(int id, int number)
 {
-    return LoadStr(id).replace(QLatin1String("%s"), Grouped(number));
+    return LoadStr(id).arg(Grouped(number));
 }
 
 QString Why(const UndoFailure& failure)
@@ -90,8 +88,8 @@ void TForm1::CreateUndoAction()
 
 void TForm1::UndoLastTrashRun()
 {
-    if (IsProcessing) {
-        Dialogs::Beep(); // never inside a run
+    if (IsProcessing || m_confirmingOrRunning) {
+        Dialogs::Beep(); // never inside a run, its preview or its confirmation
         return;
     }
     const QString record = TrashRecordPath();
@@ -140,6 +138,8 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
 {
     FlushLog();
     QString text = Filled(sUndoDone, counters.restored);
+    if (counters.stopped)
+        text += QLatin1Char('\n') + LoadStr(sStopped);
     if (counters.failed > 0) {
         text += QLatin1Char('\n') + Filled(sUndoFailed, counters.failed) + QLatin1Char('\n');
         for (const UndoFailure& failure : counters.failures.mid(0, FailuresShown))
@@ -152,7 +152,8 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
             + counters.recordFailure + QLatin1Char(')');
     if (!LogFileFailurePath().isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
-    const bool clean = counters.failed == 0 && counters.recordFailure.isEmpty() && LogFileFailurePath().isEmpty();
+    const bool clean = counters.failed == 0 && !counters.stopped && counters.recordFailure.isEmpty()
+        && LogFileFailurePath().isEmpty();
     Dialogs::MessageBox(text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
                         clean ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }

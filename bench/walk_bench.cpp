@@ -31,6 +31,10 @@ public:
     {
         std::fprintf(stderr, "companion rename failed: %s\n", qPrintable(paths));
     }
+    void RemovalFailed(const QString& path, const QString& reason) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(reason));
+    }
 
     ActivityLog& Log() { return m_log; }
 

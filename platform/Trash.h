@@ -49,6 +49,9 @@ public:
     // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
 
+    // Why the last move failed ("Permission denied", "a folder, not a file").
+    const QString& FailureReason() const;
+
     // Brings a file back from the trash to where it was, as a trash client does: only when
     // the trash's own record (info/NAME.trashinfo) names entry.original, without replacing
     // anything there, through real folders only (no link followed from "/" down; the

@@ -2,7 +2,6 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle_unix.h"
-#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -256,6 +255,7 @@ struct Trash::State {
 
     QRandomGenerator random{QRandomGenerator::global()->generate()};
     std::function<void()> moveHook;
+    QString failure; // why the last move failed
 
     // Restores: the trash folders opened so far by their paths, and the folder the last
     // file went back into.
@@ -321,8 +321,10 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
             FolderHandle root = MakeFolders(homeTrash) ? FolderHandle::Open(homeTrash) : FolderHandle();
             homeId = root.Id();
             homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
-            if (!homeReady)
+            if (!homeReady) {
+                failure = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(homeTrash);
                 return nullptr;
+            }
             home.path = homeTrash;
         }
         // The home trash records absolute paths: the real one where the system tells it.
@@ -336,21 +338,27 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
 
     // Another file system: the path is kept relative to the mount's top, so it must be
     // the real one (a link to a folder on the way would name the wrong mount).
-    if (RealFolder(folder).isEmpty())
+    if (RealFolder(folder).isEmpty()) {
+        failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
+    }
     const QByteArray realSlash = lastRealFolder == "/" ? lastRealFolder : lastRealFolder + '/';
     auto it = mounts.find(lastMount);
     if (it == mounts.end()) {
         const FolderHandle top = folder.MountTop();
         QByteArray topdir = top.RealPath();
         TrashFolder trash;
-        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash))
+        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash)) {
+            failure = QStringLiteral("no trash can be made on this file system");
             return nullptr;
+        }
         trash.topdir = topdir == "/" ? topdir : topdir + '/';
         it = mounts.emplace(lastMount, std::move(trash)).first;
     }
-    if (!realSlash.startsWith(it->second.topdir))
+    if (!realSlash.startsWith(it->second.topdir)) {
+        failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
+    }
     original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
 }
@@ -393,10 +401,12 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            failure = FileSystem::ErrorText(errno);
             return errno == ENOENT ? PutResult::TrashGone : PutResult::Failed;
         }
         const bool written = WriteAll(fd, record);
         if (close(fd) != 0 || !written) {
+            failure = FileSystem::ErrorText(errno);
             unlinkat(infoFd, infoName.constData(), 0);
             return PutResult::Failed;
         }
@@ -412,6 +422,7 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
                 // restored like any trashed item.
                 if (trash.files.MoveNoReplace(name, folder, base) == 0)
                     unlinkat(infoFd, infoName.constData(), 0);
+                failure = QStringLiteral("replaced by something else just before it was moved");
                 return PutResult::Failed;
             }
             if (attempt == 0)
@@ -422,11 +433,13 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
         unlinkat(infoFd, infoName.constData(), 0);
         if (error == EEXIST || error == ENOTEMPTY)
             continue; // an entry without a record holds this name
+        failure = FileSystem::ErrorText(error);
         struct stat st;
         if (error == ENOENT && fstatat(NativeHandle(folder), base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return PutResult::TrashGone; // the files folder went away
         return PutResult::Failed;
     }
+    failure = QStringLiteral("no free name in the trash");
     return PutResult::Failed;
 }
 
@@ -583,13 +596,22 @@ Trash::~Trash() = default;
 bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
                         TrashedEntry* placed)
 {
+    m_state->failure.clear();
     try {
-        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
+            m_state->failure = QStringLiteral("not a file name");
             return false;
+        }
         EntryId id;
         bool isFolder = false;
-        if (!folder.EntryInfo(name, id, isFolder) || isFolder)
+        if (!folder.EntryInfo(name, id, isFolder)) {
+            m_state->failure = FileSystem::ErrorText(errno);
             return false;
+        }
+        if (isFolder) {
+            m_state->failure = QStringLiteral("a folder, not a file");
+            return false;
+        }
         const dev_t device = dev_t(id.device);
 
         // A trash folder that went away since it was set up is set up again, once.
@@ -633,6 +655,11 @@ bool Trash::MoveToTrash(const QString& path)
     }
 }
 
+const QString& Trash::FailureReason() const
+{
+    return m_state->failure;
+}
+
 void Trash::SetMoveHook(std::function<void()> hook)
 {
     m_state->moveHook = std::move(hook);
@@ -671,7 +698,7 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
         int error = 0;
         TrashFolder* trash = m_state->Source(entry.trashFolder, error);
         if (!trash) {
-            reason = error == ENOENT ? QStringLiteral("the trash folder is gone") : RegularFile::ErrorText(error);
+            reason = error == ENOENT ? QStringLiteral("the trash folder is gone") : FileSystem::ErrorText(error);
             return error == ENOENT ? RestoreResult::NotInTrash : RestoreResult::Failed;
         }
 
@@ -688,7 +715,7 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
             return RestoreResult::OtherRecord;
         }
         if (error) {
-            reason = RegularFile::ErrorText(error);
+            reason = FileSystem::ErrorText(error);
             return RestoreResult::Failed;
         }
         const QByteArray place = recorded.startsWith('/') || trash->topdir.isEmpty() ? recorded : trash->topdir + recorded;
@@ -714,7 +741,7 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
                 reason = QStringLiteral("not a folder: ") + QString::fromUtf8(obstacle);
                 return RestoreResult::PlaceTaken;
             }
-            reason = RegularFile::ErrorText(error);
+            reason = FileSystem::ErrorText(error);
             return RestoreResult::Failed;
         }
         error = trash->files.MoveNoReplace(entry.name, m_state->lastPlaceFolder, base);
@@ -727,7 +754,7 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
             return RestoreResult::NotInTrash;
         }
         if (error) {
-            reason = RegularFile::ErrorText(error);
+            reason = FileSystem::ErrorText(error);
             return RestoreResult::Failed;
         }
         // Back in place: the record goes, so that no trash lists the file any more.

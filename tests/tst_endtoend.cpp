@@ -15,6 +15,10 @@
 
 namespace {
 
+// The keys that press OK in a confirmation whose default button is Cancel (permanent mode):
+// Tab from Cancel comes round to OK.
+const QString PressOk = QStringLiteral("Tab Return");
+
 QStringList Sorted(QStringList list)
 {
     list.sort();
@@ -132,6 +136,7 @@ private Q_SLOTS:
     void englishBoxes();
     void commandLineWithoutFolderStaysOpen();
     void programFolderInsideTheTree();
+    void escapeStopsARun();
     void undoAtTheNextStart();
 };
 
@@ -213,7 +218,8 @@ void TestEndToEnd::permanentModeWithSmallImages()
     s.make({"broken.png", "notes.txt", "tiff/scan.tif"}); // an image that cannot be read stays
     s.start({s.tree.path()});
 
-    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    // Deleting for good, the confirmation's default button is Cancel: Tab goes to OK.
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", PressOk));
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
@@ -273,7 +279,7 @@ void TestEndToEnd::programFolderInsideTheTree()
     QTemporaryDir tree;
     for (const char* file : {"notes.txt", "sub/doc.pdf", "photo.jpg"})
         QVERIFY(WriteFile(tree.filePath(file), "x"));
-    ProgramCopy copy(tree.path());
+    ProgramCopy copy(QStringLiteral("MRGT"), tree.path());
     QVERIFY(copy.isValid());
     const QByteArray settings("[Settings]\nExcludeExtensions=jpg\nUseRecycleBin=0\nEnableLog=1\n");
     QVERIFY(WriteFile(copy.file("settings.ini"), settings));
@@ -281,7 +287,7 @@ void TestEndToEnd::programFolderInsideTheTree()
     QProcess program;
     QVERIFY(copy.start(program, {tree.path()}));
 
-    QVERIFY(ProgramCopy::answerBox(program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(program, "確認", PressOk));
     QVERIFY(ProgramCopy::answerBox(program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(program), 0);
 
@@ -303,6 +309,34 @@ void TestEndToEnd::programFolderInsideTheTree()
     QVERIFY(texts.contains("Skipped folder (protected): " + copy.folder()));
     QVERIFY(texts.contains("Deleted: " + tree.filePath("notes.txt")));
     QVERIFY(texts.contains("Total files in folder: 3"));
+}
+
+// Esc in the window during a run asks whether to stop; yes stops it after the file at hand,
+// the log says the folder was cancelled, and the completion box says the run was stopped.
+void TestEndToEnd::escapeStopsARun()
+{
+    Session s;
+    const int files = 40000;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(WriteFile(s.path(QStringLiteral("big/%1/file%2.tmp").arg(i / 500).arg(i)), "x"));
+    s.start({s.path("big")});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    const QString window = ProgramCopy::waitForWindow(s.program, QStringLiteral("^Marrowgate"));
+    QVERIFY(!window.isEmpty());
+    QVERIFY(ProgramCopy::pressKey(window, "Escape"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return")); // yes: stop
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    QVERIFY(texts.contains("Cancelled: " + s.path("big")));
+    QVERIFY(!texts.contains("Finished processing folder: " + s.path("big")));
+    const int left = Snapshot(s.path("big")).filter(QStringLiteral(".tmp")).size();
+    QVERIFY2(left > 0 && left < files, qPrintable(QString::number(left)));
+    // Every file that went has its line, and only those.
+    QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), files - left);
 }
 
 // A command-line run in trash mode closes its window after the completion box; the next

@@ -146,8 +146,8 @@ void TestTrashRestore::roundTrip_data()
 void TestTrashRestore::roundTrip()
 {
     QFETCH(QByteArray, name);
-    const QString listedBefore = TrashList();
     const QByteArray path = QFile::encodeName(NewFolder(QStringLiteral("case"))) + '/' + name;
+    const QString listed = QLatin1Char(' ') + QFile::decodeName(path) + QLatin1Char('\n');
     const QByteArray content = "content of " + name;
     QVERIFY(WriteBytes(path, content));
     const FileId id = IdOf(path);
@@ -158,7 +158,7 @@ void TestTrashRestore::roundTrip()
     QCOMPARE(placed.trashFolder, QFile::encodeName(HomeTrash()));
     QCOMPARE(IdOf(placed.trashFolder + "/files/" + placed.name), id);
     QVERIFY(!Exists(path));
-    QVERIFY(TrashList() != listedBefore);
+    QVERIFY2(TrashList().contains(listed), qPrintable(TrashList()));
 
     Trash another; // a later start of the program
     QString reason;
@@ -169,7 +169,7 @@ void TestTrashRestore::roundTrip()
     QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
     QCOMPARE(QDir(HomeTrash() + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
-    QCOMPARE(TrashList(), listedBefore);
+    QVERIFY2(!TrashList().contains(listed), qPrintable(TrashList()));
 
     // Once back it is no longer in the trash: a second restore says so and touches nothing.
     QCOMPARE(another.Restore(placed, reason), RestoreResult::NotInTrash);
@@ -370,7 +370,6 @@ void TestTrashRestore::otherMount()
     OtherMount mount(NewFolder(QStringLiteral("mnt")));
     if (!mount.IsValid())
         QSKIP("no writable file system other than the temp folder's (root mounts a tmpfs)");
-    const QString listedBefore = TrashList();
     const QString path = mount.Work() + QStringLiteral("/sub/写真 100%.jpg");
     QVERIFY(WriteFile(path, "photo"));
     Trash trash;
@@ -386,7 +385,7 @@ void TestTrashRestore::otherMount()
     QCOMPARE(ReadFile(path), QByteArray("photo"));
     QCOMPARE(ModeOf(mount.Work() + QStringLiteral("/sub")), 0700u);
     QCOMPARE(TrashInfoFiles(mount.Top()), QStringList());
-    QCOMPARE(TrashList(), listedBefore);
+    QVERIFY(!TrashList().contains(QLatin1Char(' ') + path + QLatin1Char('\n')));
     QVERIFY(!QFileInfo::exists(HomeTrash() + QStringLiteral("/info")));
 }
 

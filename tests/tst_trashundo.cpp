@@ -132,7 +132,7 @@ RecordingObserver TestTrashUndo::Clean(const QString& root, bool useTrash)
 {
     RecordingObserver observer;
     CleanupRun run(Options(useTrash), observer);
-    run.RunFolder(QFile::encodeName(root));
+    run.RunFolder(QFile::encodeName(root), 0);
     return observer;
 }
 
@@ -261,7 +261,7 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
         if (second == QLatin1String("no record"))
             options.trashRecordPath.clear();
         CleanupRun run(options, observer);
-        run.RunFolder(QFile::encodeName(tree));
+        run.RunFolder(QFile::encodeName(tree), 0);
     }
     immutable.Release();
     chmod(QFile::encodeName(tree).constData(), 0755);
@@ -309,7 +309,7 @@ void TestTrashUndo::recordIsWrittenAsTheRunGoes()
                 raise(SIGKILL);
         };
         CleanupRun run(options, observer);
-        run.RunFolder(QFile::encodeName(root));
+        run.RunFolder(QFile::encodeName(root), 0);
         return QByteArray("not killed");
     });
     QCOMPARE(child.status, ChildResult::Crashed);
@@ -352,11 +352,12 @@ void TestTrashUndo::undoPutsTheTreeBack()
     QVERIFY(QDir().mkpath(root + QStringLiteral("/page_files")));
     QVERIFY(WriteFile(root + QStringLiteral("/page_files/pic.jpg"), "pic"));
     const QStringList before = Snapshot(root);
-    const QString listedBefore = TrashList();
+    const QString listed = QLatin1Char(' ') + root + QLatin1Char('/');
 
     const RecordingObserver run = Clean(root, true);
     QVERIFY(run.lines.contains("Removed empty folder: " + root + "/gone/deep"));
     QVERIFY(Snapshot(root) != before);
+    QCOMPARE(TrashList().count(listed), 6);
 
     TrashUndo undo(RecordPath());
     QString reason;
@@ -376,7 +377,7 @@ void TestTrashUndo::undoPutsTheTreeBack()
 
     QCOMPARE(Snapshot(root), before);
     QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
-    QCOMPARE(TrashList(), listedBefore);
+    QVERIFY2(!TrashList().contains(listed), qPrintable(TrashList()));
 
     // Spent: a second undo has nothing to put back.
     TrashUndo again(RecordPath());
