@@ -111,6 +111,7 @@ void TForm1::UndoLastTrashRun()
         return;
 
     SetBusyState(true);
+    m_pumpClock.invalidate(); // the window takes input (Esc: stop) at the first file
     UndoCounters counters;
     QString error;
     try {

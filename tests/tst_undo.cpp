@@ -75,6 +75,7 @@ private Q_SLOTS:
     void undoAfterRestart();
     void whatCannotGoBackIsReported();
     void cancelChangesNothing();
+    void escapeStopsTheUndo();
     void permanentRunLeavesNothingToUndo();
     void keepListBoxKeepsItsOwnUndo();
     void englishTexts();
@@ -206,6 +207,35 @@ void TestUndo::cancelChangesNothing()
     f.form->UndoAction->trigger();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
+}
+
+// Esc during the undo asks, as during a run; yes stops it after the file at hand, and the
+// files it did not reach are offered by the next Ctrl+Z.
+void TestUndo::escapeStopsTheUndo()
+{
+    Fixture f;
+    f.make({"a.txt", "b.txt", "c.txt"});
+    f.clean();
+    f.showWindow();
+    // At the question, Esc is put in the event queue: the undo's first pump takes it.
+    f.dialogs.QueueAction([&] {
+        QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
+    });
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.QueueAnswer(Dialogs::Answer::Yes);
+    f.form->UndoAction->trigger();
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
+    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。"));
+    QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.trashed().size(), 3);
+    QVERIFY(!f.form->IsProcessing);
+
+    f.dialogs.boxes.clear();
+    f.form->UndoAction->trigger();
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
+    QVERIFY(f.trashed().isEmpty());
 }
 
 // The last run is the one Ctrl+Z speaks of: after a permanent run there is nothing the
