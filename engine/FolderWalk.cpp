@@ -397,10 +397,12 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             m_observer.RemovalFailed(shown, m_failure);
         return removed ? Walk::Outcome::Goes : Walk::Outcome::Stays;
     };
-    // A subfolder whose tree is done goes when it is empty, deepest first.
-    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder,
+    // A subfolder whose tree is done goes when it is empty, deepest first. The removal
+    // itself is the emptiness test: it removes only an empty folder, at the moment it is
+    // made. A folder known to keep something is not tried.
+    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle&,
                                      bool keeps) {
-        if (keeps || !IsFolderEmpty(folder) || !parent.RemoveFolder(name))
+        if (keeps || !parent.RemoveFolder(name))
             return false;
         AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
         return true;
@@ -409,8 +411,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         return counters;
 
     // The chosen folder itself goes too when it is empty.
-    if (!walk.RootKeeps() && IsFolderEmpty(chosen.handle) && IsOwnEntry(chosen)
-        && chosen.parent.RemoveFolder(chosen.name))
+    if (!walk.RootKeeps() && IsOwnEntry(chosen) && chosen.parent.RemoveFolder(chosen.name))
         AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
     return counters;
 }
