@@ -2,6 +2,11 @@
 
 #include "app/Unit1.h"
 #include "core/Exception.h"
+#include "platform/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 
 #include <memory>
 
@@ -42,7 +47,25 @@ QByteArray ParamStr(int index)
     return index >= 1 && index <= ParamCount() ? Arguments().at(index - 1) : QByteArray();
 }
 
-int RunApplication(int& argc, char** argv)
+Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments)
+{
+    // Long enough for a window that is still starting up, or ending, to be done with it.
+    const QDeadlineTimer deadline(10000);
+    for (;;) {
+        if (instance.Acquire())
+            return Start::First;
+        switch (instance.HandOver(arguments, int(qMax<qint64>(1, deadline.remainingTime())))) {
+        case SingleInstance::HandOverResult::Taken: return Start::HandedOver;
+        case SingleInstance::HandOverResult::Failed: return Start::Failed;
+        case SingleInstance::HandOverResult::TryAgain: break;
+        }
+        if (deadline.hasExpired())
+            return Start::Failed;
+        QThread::msleep(50);
+    }
+}
+
+int RunApplication(int& argc, char** argv, SingleInstance& instance)
 {
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TForm1> form;
@@ -50,8 +73,13 @@ int RunApplication(int& argc, char** argv)
         app = std::make_unique<TApplication>(argc, argv);
         form = std::make_unique<TForm1>();
         form->show();
+        // Without a socket, later starts find nobody and end with 1, as before.
+        instance.Listen([&form](const QList<QByteArray>& arguments) {
+            return form && form->TakeHandOver(arguments);
+        });
         app->exec();
     });
+    instance.StopListening();
     form.reset(); // the window goes before the application object
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QList>
 
+class SingleInstance;
+
 // The application object: an error that escapes an event handler is shown in the
 // standard error box and the program goes on, as the window relies on.
 class TApplication : public QApplication
@@ -19,5 +21,12 @@ void SetCommandLine(const QList<QByteArray>& arguments);
 int ParamCount();
 QByteArray ParamStr(int index); // 1-based; empty when out of range
 
-// The program: application object, main window, message loop. Returns the exit code.
-int RunApplication(int& argc, char** argv);
+// One window however the program is started: the first start takes the instance's
+// mark; a later one hands its folders (possibly none) to the running window and ends.
+// Waits a few seconds for a window that is still starting or ending.
+enum class Start { First, HandedOver, Failed };
+Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments);
+
+// The program: application object, main window, message loop, and the instance
+// listening for later starts. Returns the exit code.
+int RunApplication(int& argc, char** argv, SingleInstance& instance);

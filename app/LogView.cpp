@@ -70,7 +70,7 @@ void TForm1::ProcessMessages()
     if (now >= m_nextScreenUpdate) {
         m_nextScreenUpdate = now + ScreenPeriodMs;
         FlushLog();
-        if (IsProcessing)
+        if (IsProcessing && !m_previewing)
             ShowProgress();
     }
     if (IsProcessing && now >= m_nextLogSave) {
@@ -93,5 +93,5 @@ void TForm1::SaveLogFile()
         return;
     Log->ClearFailure();
     if (CheckBoxEnableLog->isChecked())
-        Log->SaveLogFile(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
+        Log->SaveLogFile(LogFolder() + QStringLiteral("mrgt_log.txt"));
 }

@@ -13,23 +13,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
-QString TForm1::ConfirmationText() const
-{
-    QString text = LoadStr(sConfirmQuestion) + QStringLiteral("\n\n") + LoadStr(sKeepListLabel) + EditExtensions->text();
-    if (CheckBoxDeleteSmallImage->isChecked())
-        text += QStringLiteral("\n\n") + LoadStr(sSmallImageNotice);
-    return text;
-}
-
-bool TForm1::Confirm() const
-{
-    return Dialogs::MessageBox(ConfirmationText(), LoadStr(sConfirmCaption), Dialogs::Buttons::OkCancel,
-                               Dialogs::Icon::Warning)
-        != Dialogs::Answer::Cancel;
-}
+#include <algorithm>
 
 // The setting controls are disabled for the whole run, so reading them once at its start
 // gives what reading them file by file would.
@@ -41,17 +30,20 @@ RunOptions TForm1::ReadOptions() const
     options.minWidth = StrToIntDef(EditWidth->text(), 0);
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
-    // The program's own files are never cleaned: its folder (settings, log, module) and
-    // the folder of its single-instance mark.
-    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SingleInstance::Folder())};
+    // The program's own files are never cleaned: its folder, the folders of its settings
+    // and its log (the same one when portable), and the folder of its single-instance mark.
+    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()),
+                                QFile::encodeName(LogFolder()), QFile::encodeName(SingleInstance::Folder())};
+    options.trashRecordPath = TrashRecordPath(); // so that Ctrl+Z can undo the run
     return options;
 }
 
 void TForm1::ProgressStart(int total)
 {
-    ProgressBar->setMinimum(0);
-    ProgressBar->setMaximum(qMax(total, 1));
+    ProgressBar->setRange(0, qMax(total, 1));
     ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(true);
+    ProgressBar->setFormat(QStringLiteral("%v / %m"));
     m_filesExamined = 0;
 }
 
@@ -59,13 +51,20 @@ void TForm1::ProgressStart(int total)
 // accessibility event) costs more than examining the file.
 void TForm1::ProgressStep()
 {
-    ++m_filesExamined;
+    if (m_previewing)
+        ++m_previewFiles;
+    else
+        ++m_filesExamined;
 }
 
+// The run's pump: the window repaints and takes input here, and here a stop asked for
+// (Esc, the close button) takes effect, after the file at hand.
 bool TForm1::GoOn()
 {
+    if (m_previewing && m_previewFiles % 256 == 0)
+        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_previewFiles)));
     ProcessMessages();
-    return true;
+    return !m_stopRequested;
 }
 
 void TForm1::CompanionRenameFailed(const QString& paths)
@@ -74,17 +73,51 @@ void TForm1::CompanionRenameFailed(const QString& paths)
                         Dialogs::Buttons::Ok, Dialogs::Icon::Error);
 }
 
-// Every line and the whole progress on screen, then the completion box.
+void TForm1::RemovalFailed(const QString& path, const QString& reason)
+{
+    if (m_failures.size() < ShownFailures)
+        m_failures.append(path + QStringLiteral(": ") + reason);
+    ++m_failureCount;
+}
+
+// Esc or the close button during a run: asked once; yes stops the run after the file at
+// hand. During the preview, Esc cancels it at once.
+void TForm1::AskToStop()
+{
+    if (m_previewing) {
+        m_stopRequested = true;
+        return;
+    }
+    if (!IsProcessing || m_stopRequested || m_askingToStop)
+        return;
+    m_askingToStop = true;
+    const Dialogs::Answer answer
+        = Dialogs::MessageBox(LoadStr(sStopQuestion), LoadStr(sConfirmCaption), Dialogs::Buttons::YesNo,
+                              Dialogs::Icon::Warning);
+    m_askingToStop = false;
+    if (answer == Dialogs::Answer::Yes && IsProcessing)
+        m_stopRequested = true;
+}
+
+// Every line and the whole progress on screen, then the completion box: what was done, and honestly what was not.
 void TForm1::ShowCompletion()
 {
     FlushLog();
     ShowProgress();
     QString text = LoadStr(sDoneText);
+    if (m_stopRequested)
+        text += QStringLiteral("\n\n") + LoadStr(sStopped);
+    if (m_failureCount > 0)
+        text += QStringLiteral("\n\n") + LoadStr(sFailedCount).arg(QLocale(QLocale::English).toString(m_failureCount));
     // A record that could not be written is never lost without a word: the lines wait for
     // the next save, and the box says so.
     if (!LogFileFailurePath().isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
-    Dialogs::MessageBox(text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+    const bool warn = m_failureCount > 0 || !LogFileFailurePath().isEmpty();
+    Dialogs::Box box{text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
+                     warn ? Dialogs::Icon::Warning : Dialogs::Icon::Information};
+    box.details = m_failures.join(QLatin1Char('\n'));
+    Dialogs::MessageBox(box);
 }
 
 // Idle again, the bar back at its start.
@@ -92,21 +125,32 @@ void TForm1::EndRun()
 {
     SetBusyState(false);
     ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    m_stopRequested = false;
 }
 
 // Runs the folders among the paths; false when an error ended the run. The error is
 // logged, the lines so far go to the log file and the window leaves the busy state, so
-// that it stays usable and closable; then the error is shown.
-bool TForm1::RunFolders(const QList<QByteArray>& paths, bool& anyFolder)
+// that it stays usable and closable; then the error is shown. A stop ends the run after
+// the folder at hand.
+bool TForm1::RunFolders(const RunOptions& options, const QList<QByteArray>& paths, const Previews& previews,
+                        bool& anyFolder)
 {
+    m_failures.clear();
+    m_failureCount = 0;
+    m_nextPump = 0; // the window takes input at the run's first file
     QString error;
     try {
-        CleanupRun run(ReadOptions(), *this);
+        CleanupRun run(options, *this);
         for (const QByteArray& path : paths) {
             if (!FileSystem::DirectoryExists(path))
                 continue; // files and missing paths are skipped without a word
-            run.RunFolder(path);
+            const auto preview = std::find_if(previews.cbegin(), previews.cend(),
+                                              [&](const auto& entry) { return entry.first == path; });
+            run.RunFolder(path, preview == previews.cend() ? 0 : preview->second.files);
             anyFolder = true;
+            if (run.Stopped())
+                break;
         }
         return true;
     } catch (...) {
@@ -120,20 +164,41 @@ bool TForm1::RunFolders(const QList<QByteArray>& paths, bool& anyFolder)
     return false;
 }
 
-void TForm1::WMDropFiles(const QList<QByteArray>& paths)
+// Refused targets, the preview, the confirmation. False when the user cancelled.
+bool TForm1::Prepare(const RunOptions& options, QList<QByteArray>& paths, Previews& previews)
 {
-    if (IsProcessing) {
-        // Never a run inside a run: the drop waits for the current one to end.
-        m_pendingDrops.append(paths);
+    const qsizetype given = paths.size();
+    paths = WithoutRefusedTargets(paths);
+    if (paths.isEmpty() && given > 0)
+        return false; // each was refused, with its box: nothing to confirm
+    if (!PreviewFolders(options, paths, previews))
+        return false;
+    if (Confirm(options, previews))
+        return true;
+    SetSettingsEnabled(true);
+    return false;
+}
+
+void TForm1::WMDropFiles(const QList<QByteArray>& dropped)
+{
+    if (IsProcessing || m_confirmingOrRunning) {
+        // Never a run inside a run, nor a confirmation inside another's: the drop waits
+        // for the current one to end.
+        m_pendingDrops.append(dropped);
         return;
     }
-    if (!Confirm()) {
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
+    const RunOptions options = ReadOptions();
+    QList<QByteArray> paths = dropped;
+    Previews previews;
+    if (!Prepare(options, paths, previews)) {
         RunPendingDrops();
         return;
     }
     SetBusyState(true);
     bool anyFolder = false;
-    const bool completed = RunFolders(paths, anyFolder);
+    const bool completed = RunFolders(options, paths, previews, anyFolder);
     if (completed) {
         if (anyFolder) {
             SaveLogFile();
@@ -152,17 +217,23 @@ void TForm1::FormActivate()
     FirstActivationDone = true;
     if (ParamCount() == 0)
         return;
+    m_confirmingOrRunning = true;
+    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
     QCoreApplication::processEvents();
-    if (!Confirm()) {
-        close();
+    QList<QByteArray> paths;
+    for (int i = 1; i <= ParamCount(); ++i)
+        paths.append(TrimBytes(ParamStr(i)));
+    const RunOptions options = ReadOptions();
+    Previews previews;
+    if (!Prepare(options, paths, previews)) {
+        // The window closes, after folders handed over meanwhile have had their turn.
+        m_closeWhenIdle = true;
+        RunPendingDrops();
         return;
     }
     SetBusyState(true);
-    QList<QByteArray> folders;
-    for (int i = 1; i <= ParamCount(); ++i)
-        folders.append(TrimBytes(ParamStr(i)));
     bool anyFolder = false;
-    const bool completed = RunFolders(folders, anyFolder);
+    const bool completed = RunFolders(options, paths, previews, anyFolder);
     if (completed && anyFolder) {
         SaveLogFile();
         SetBusyState(false);
@@ -174,13 +245,25 @@ void TForm1::FormActivate()
     RunPendingDrops();
 }
 
+// Folders handed over by a later start of the program: taken as a drop, so they wait for
+// a confirmation or a run under way, the command line's included.
+bool TForm1::TakeHandOver(const QList<QByteArray>& folders)
+{
+    if (!isVisible())
+        return false; // closing: the later start will find the next window
+    BringToFront();
+    if (!folders.isEmpty())
+        PostDrop(folders);
+    return true;
+}
+
 // Drops that arrived during a run, each run on its own once the window is idle; then the
-// close that a command-line run asked for.
+// close that a command-line run, or a close button that stopped a run, asked for.
 void TForm1::RunPendingDrops()
 {
     if (!m_pendingDrops.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
-            if (!IsProcessing && !m_pendingDrops.isEmpty())
+            if (!IsProcessing && !m_confirmingOrRunning && !m_pendingDrops.isEmpty())
                 RunTrapped([this] { WMDropFiles(m_pendingDrops.takeFirst()); });
         });
         return;

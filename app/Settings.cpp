@@ -17,7 +17,7 @@ const QString Section = QStringLiteral("Settings");
 
 QString SettingsPath()
 {
-    return ProgramFolder() + QStringLiteral("settings.ini");
+    return SettingsFolder() + QStringLiteral("settings.ini");
 }
 
 // A flag is a number, true when not 0; "0x" counts as the hexadecimal "$". Words and

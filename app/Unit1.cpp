@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/LinkLabel.h"
 #include "app/LogMemo.h"
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
@@ -7,6 +8,7 @@
 #include "log/LineListModel.h"
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,9 +64,13 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return widget;
 }
 
+// The desktop's interface font at the form's sizes. (The form was drawn in Segoe UI,
+// which this platform lacks; asking for it by name gives whatever the font matcher
+// substitutes, not the desktop's choice.) Glyphs the font lacks, Japanese ones for
+// instance, come from a fallback font, as in any other program.
 QFont FormFont(int heightUnits120)
 {
-    QFont font(QStringLiteral("Segoe UI"));
+    QFont font = QApplication::font();
     font.setPixelSize(Px(heightUnits120));
     return font;
 }
@@ -96,12 +103,16 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
     // The form is built in the language it will be shown in: the English module, when it
-    // lies next to the program, is switched in before any control is made.
+    // lies next to the program (or, installed, for a user whose language is not
+    // Japanese), is switched in before any control is made.
     LoadToolkitTexts();
     const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
     if (QFileInfo(module).isFile())
         LoadNewResourceModule(ExeName());
+    else if (!CurrentProgramFiles().englishModule.isEmpty())
+        LoadResourceModule(CurrentProgramFiles().englishModule);
     CreateControls();
+    CreateUndoAction();
 
     EditExtensions->setToolTipDuration(HintShowMs);
     m_banner->setToolTipDuration(HintShowMs);
@@ -151,13 +162,15 @@ void TForm1::CreateControls()
     CheckBoxEnableLog->setChecked(true);
 
     auto* folders = Make<QGroupBox>(this, "GroupBox2", 10, 319, 803, 72, sFoldersTitle);
-    auto* dropHint = Make<QLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
+    // The drop hint is a link too: it opens the folder chooser.
+    auto* dropHint = Make<LinkLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
     QFont dropFont = FormFont(15);
     dropFont.setUnderline(true);
     dropHint->setFont(dropFont);
     QPalette red = dropHint->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     dropHint->setPalette(red);
+    connect(dropHint, &LinkLabel::activated, this, [this] { RunTrapped([this] { Label10Click(); }); });
     Make<QLabel>(folders, "Label11", 396, 30, 389, 19, sIconDropHint);
 
     auto* results = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291, sResultsTitle);
@@ -198,11 +211,17 @@ void TForm1::CreateControls()
     setTabOrder(EditWidth, EditHeight);
     setTabOrder(EditHeight, CheckBoxUseRecycleBin);
     setTabOrder(CheckBoxUseRecycleBin, CheckBoxEnableLog);
-    setTabOrder(CheckBoxEnableLog, MemoLog);
+    setTabOrder(CheckBoxEnableLog, dropHint);
+    setTabOrder(dropHint, MemoLog);
     setTabOrder(MemoLog, m_banner);
 
     if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(guiApp, &QGuiApplication::commitDataRequest, this, &TForm1::OnCommitDataRequest);
+
+    // Esc stops a run (after asking) or cancels its preview, whichever control has the focus.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop->setContext(Qt::WindowShortcut);
+    connect(stop, &QShortcut::activated, this, [this] { RunTrapped([this] { AskToStop(); }); });
 }
 
 void TForm1::FormCreate()
@@ -268,19 +287,44 @@ void TForm1::EditHeightKeyPress(QChar& Key)
 void TForm1::SetBusyState(bool busy)
 {
     IsProcessing = busy;
-    for (QWidget* control : {static_cast<QWidget*>(EditExtensions), static_cast<QWidget*>(CheckBoxDeleteSmallImage),
-                             static_cast<QWidget*>(EditWidth), static_cast<QWidget*>(EditHeight),
-                             static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
-        control->setEnabled(!busy);
+    SetSettingsEnabled(!busy);
     ProgressBar->setVisible(busy);
 }
 
+// The six setting controls, in their order: disabled while a run (or its preview) uses them.
+// The undo of the last trash run waits as well.
+void TForm1::SetSettingsEnabled(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(EditExtensions), static_cast<QWidget*>(CheckBoxDeleteSmallImage),
+                             static_cast<QWidget*>(EditWidth), static_cast<QWidget*>(EditHeight),
+                             static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
+        control->setEnabled(enabled);
+    UndoAction->setEnabled(enabled);
+}
+
+// The default banner shows at once; a line downloaded in the background takes its place
+// when it comes.
 void TForm1::FormShow()
 {
-    if (!m_sponsor.LoadSponsoredLink())
-        m_sponsor.UseDefault();
+    m_sponsor.UseDefault();
+    ShowBanner();
+    m_sponsor.LoadSponsoredLink([this] { ShowBanner(); });
+}
+
+void TForm1::ShowBanner()
+{
     m_banner->setText(m_sponsor.Text());
     m_banner->setToolTip(m_sponsor.Text());
+}
+
+// raise() and activateWindow() ask the window system; a window manager that prevents focus
+// stealing may only mark the window as wanting attention.
+void TForm1::BringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm1::RichEdit1MouseEnter()
@@ -321,6 +365,18 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // During a run the close button asks whether to stop; a yes stops the run after the
+    // file at hand, and the window closes once the run has ended. A preview, which removes
+    // nothing, is simply cancelled.
+    if (m_previewing) {
+        m_stopRequested = true;
+    } else if (IsProcessing) {
+        RunTrapped([this] { AskToStop(); });
+        if (m_stopRequested)
+            m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     RunTrapped([&] { FormCloseQuery(canClose); });
     if (!canClose) {
@@ -329,6 +385,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // A settings file that cannot be written is reported, but never keeps the window open.
     RunTrapped([this] { FormClose(); });
+    m_sponsor.Abort(); // a download never keeps the program from ending
     event->accept();
 }
 
@@ -355,7 +412,22 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // The run starts once the drop has been answered, so the drag source is not kept waiting.
+    PostDrop(paths);
+}
+
+void TForm1::PostDrop(const QList<QByteArray>& paths)
+{
     QTimer::singleShot(0, this, [this, paths] { RunTrapped([&] { WMDropFiles(paths); }); });
+}
+
+// The folders chosen go the way of a drop, with its confirmation.
+void TForm1::Label10Click()
+{
+    QList<QByteArray> folders;
+    for (const QString& folder : Dialogs::ChooseFolders(LoadStr(sChooseFoldersCaption)))
+        folders.append(QFile::encodeName(folder));
+    if (!folders.isEmpty())
+        PostDrop(folders);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

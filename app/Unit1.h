@@ -6,10 +6,14 @@
 // adapts as its observer. Its operations live in files of their own:
 //   app/Unit1.cpp       layout, texts, busy state, close guard, key filter, the banner, events
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
-//   app/RunDriver.cpp   WMDropFiles / FormActivate: a cleanup run, drop or command line
+//   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: a cleanup run, from a drop,
+//                       the command line or a later start of the program; stopping a run
+//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
+//   app/LinkLabel.cpp   the drop label as a link to the folder chooser
+//   app/Undo.cpp        UndoLastTrashRun: Ctrl+Z puts back what the last trash run trashed
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -22,6 +26,8 @@
 
 #include <memory>
 
+struct UndoCounters;
+class QAction;
 class QCheckBox;
 class QLabel;
 class LogMemo;
@@ -48,6 +54,9 @@ public:
     QCheckBox* CheckBoxEnableLog = nullptr;
     LogMemo* MemoLog = nullptr; // its lines are a LineListModel (MemoLog->Model())
     QProgressBar* ProgressBar = nullptr;
+    // Undoes the last trash run (UndoLastTrashRun): Ctrl+Z in the window; a context menu
+    // may hold it too. Disabled while a run or its preview uses the setting controls.
+    QAction* UndoAction = nullptr;
 
     bool FirstActivationDone;
     bool IsProcessing;
@@ -69,9 +78,21 @@ public:
     bool QueryEndSession();
 
     // Cleanup runs.
+    using Previews = QList<QPair<QByteArray, FolderPreview>>;
     void WMDropFiles(const QList<QByteArray>& paths);
+    // The drop label's click (or Enter or Space): folders chosen in the folder chooser.
+    void Label10Click();
+    // A later start of the program hands over its folders (none when it had none): the
+    // window comes to the front and takes them as a drop. False when the window is
+    // closing and takes nothing.
+    bool TakeHandOver(const QList<QByteArray>& folders);
+    void BringToFront();
     // The options of a run, as the controls hold them now.
     RunOptions ReadOptions() const;
+    // Offers to put back the files the last trash run moved to the trash, and does it.
+    void UndoLastTrashRun();
+    // The record of the last trash run, beside the log file.
+    static QString TrashRecordPath();
 
     // Settings file.
     void LoadSettings();
@@ -110,16 +131,29 @@ private:
     void ProgressStep() override;
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override;
+    void RemovalFailed(const QString& path, const QString& reason) override;
 
     // Cleanup runs.
+    // Hands paths to WMDropFiles from the event loop, as a drop does.
+    void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
-    bool Confirm() const;
-    bool RunFolders(const QList<QByteArray>& paths, bool& anyFolder);
+    QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
+    bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
+    bool Confirm(const RunOptions& options, const Previews& previews) const;
+    bool Prepare(const RunOptions& options, QList<QByteArray>& paths, Previews& previews);
+    bool RunFolders(const RunOptions& options, const QList<QByteArray>& paths, const Previews& previews,
+                    bool& anyFolder);
+    void AskToStop();
     void ShowCompletion();
     // The progress bar catches up with the files examined.
     void ShowProgress();
     void EndRun();
     void RunPendingDrops();
+    void SetSettingsEnabled(bool enabled);
+    void CreateUndoAction();
+    void ShowUndoCompletion(const UndoCounters& counters);
+
+    void ShowBanner();
 
     void CreateControls();
     void KeyFilter(QChar& Key);
@@ -131,7 +165,15 @@ private:
     bool m_shown = false;
     bool m_activatable = false;        // FormShow has run
     QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
-    bool m_closeWhenIdle = false;      // a command-line run has done its work
+    bool m_confirmingOrRunning = false; // a drop or the command line: from its preview to its end
+    bool m_closeWhenIdle = false;      // a command-line run has done its work, or a close stopped a run
+    bool m_previewing = false;         // the chosen folders are being looked at before the confirmation
+    int m_previewFiles = 0;            // files the preview has met so far
+    bool m_stopRequested = false;      // the user asked to stop the run (or to cancel the preview)
+    bool m_askingToStop = false;
+    static constexpr int ShownFailures = 100; // in the completion box's details
+    QStringList m_failures;            // the run's failed removals, with their reasons
+    int m_failureCount = 0;
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;

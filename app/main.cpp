@@ -6,16 +6,21 @@
 
 int main(int argc, char* argv[])
 {
-    // Every argument is a folder, even one named "-style" or "-platform".
-    QList<QByteArray> folders;
+    // Every argument is a folder, even one named "-style" or "-platform"; its bytes are kept
+    // as received, for this start's run or for a hand-over to a running window.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        folders.append(QByteArray(argv[i]));
-    SetCommandLine(folders);
+        arguments.append(QByteArray(argv[i]));
+    SetCommandLine(arguments);
 
+    // Exit code 0 when a running window took the folders, 1 when none could.
     SingleInstance instance(QStringLiteral("MRGT"));
-    if (!instance.Acquire())
-        return 1;
+    switch (StartOrHandOver(instance, arguments)) {
+    case Start::First: break;
+    case Start::HandedOver: return 0;
+    case Start::Failed: return 1;
+    }
     // Qt sees the program name only: no argument may be taken as an option of Qt's.
     int qtArgc = 1;
-    return RunApplication(qtArgc, argv);
+    return RunApplication(qtArgc, argv, instance);
 }

@@ -22,8 +22,10 @@ trap 'rm -rf "$work"' EXIT
 empty_folders="find mrgt-peer -depth -type d -empty -delete"
 trash_put="find mrgt-peer -type f ! -iname '*.jpg' -print0 | xargs -0 -r trash-put && $empty_folders"
 gio_trash="find mrgt-peer -type f ! -iname '*.jpg' -print0 | xargs -0 -r gio trash && $empty_folders"
+# The least any trash can do: reserve each record with O_EXCL, rename the file in.
+minimal_trash="'$build/bench/trash_minimal' mrgt-peer \"\$XDG_DATA_HOME/Trash\" >/dev/null && $empty_folders"
 
-p_run=(); p_whole=(); p_find=(); t_run=(); t_whole=(); t_put=(); t_gio=(); memories=()
+p_run=(); p_whole=(); p_find=(); t_run=(); t_whole=(); t_put=(); t_gio=(); t_min=(); memories=()
 for _ in $(seq "$runs"); do
     tree mrgt "$files" "$folders"; mrgt 0; p_run+=("$run"); p_whole+=("$whole"); memories+=("$memory")
     tree mrgt-peer "$files" "$folders"; p_find+=("$(peer find "$remove_find")"); mv "$work/mrgt-peer" "$work/find"; same find
@@ -31,7 +33,8 @@ for _ in $(seq "$runs"); do
     tree mrgt "$files" "$folders"; mrgt 1; t_run+=("$run"); t_whole+=("$whole"); memories+=("$memory")
     tree mrgt-peer "$files" "$folders"; t_put+=("$(peer trash-put "$trash_put")"); mv "$work/mrgt-peer" "$work/trash-put"; same trash-put
     tree mrgt-peer "$files" "$folders"; t_gio+=("$(peer gio "$gio_trash")"); mv "$work/mrgt-peer" "$work/gio"; same gio
-    rm -rf "$work"/mrgt "$work"/find "$work"/trash-put "$work"/gio "$work"/data-*
+    tree mrgt-peer "$files" "$folders"; t_min+=("$(peer minimal "$minimal_trash")"); mv "$work/mrgt-peer" "$work/minimal"; same minimal
+    rm -rf "$work"/mrgt "$work"/find "$work"/trash-put "$work"/gio "$work"/minimal "$work"/data-*
 done
 
 echo "$files files in $folders folders, keep list \"jpg\", log on; best of $runs runs (each run's ratio after it)"
@@ -39,7 +42,7 @@ echo "permanent:"
 printf '  MRGT run (OK to completion box):   %7.3f s\n' "$(best "${p_run[@]}")"
 printf '  MRGT start to exit:                %7.3f s\n' "$(best "${p_whole[@]}")"
 printf '  find -delete (two passes):         %7.3f s\n' "$(best "${p_find[@]}")"
-printf '  MRGT run / find:                   %7s   (target <= 1.30) runs:%s\n' \
+printf '  MRGT run / find:                   %7s   (target <= 1.00) runs:%s\n' \
     "$(ratio "$(best "${p_run[@]}")" "$(best "${p_find[@]}")")" "$(ratios p_run p_find)"
 printf '  MRGT start to exit / find:         %7s\n' "$(ratio "$(best "${p_whole[@]}")" "$(best "${p_find[@]}")")"
 echo "trash:"
@@ -47,6 +50,9 @@ printf '  MRGT run (OK to completion box):   %7.3f s\n' "$(best "${t_run[@]}")"
 printf '  MRGT start to exit:                %7.3f s\n' "$(best "${t_whole[@]}")"
 printf '  trash-put, then find -delete:      %7.3f s\n' "$(best "${t_put[@]}")"
 printf '  gio trash, then find -delete:      %7.3f s\n' "$(best "${t_gio[@]}")"
+printf '  minimal trash loop, then find:     %7.3f s\n' "$(best "${t_min[@]}")"
+printf '  MRGT run / minimal trash loop:     %7s   (target <= 1.20) runs:%s\n' \
+    "$(ratio "$(best "${t_run[@]}")" "$(best "${t_min[@]}")")" "$(ratios t_run t_min)"
 printf '  trash-put / MRGT run:              %7s x faster (target >= 3) runs:%s\n' \
     "$(ratio "$(best "${t_put[@]}")" "$(best "${t_run[@]}")")" "$(ratios t_put t_run)"
 printf '  gio trash / MRGT run:              %7s x faster (target >= 3) runs:%s\n' \

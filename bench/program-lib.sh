@@ -31,13 +31,17 @@ shown_at() {
     waiter=$!
 }
 
-# press WINDOW: Return in the box, and again if the key was lost while the box came up.
+# press WINDOW [KEY...]: the keys (Return by default) in the box, and again if they were
+# lost while the box came up.
 press() {
-    local wait
-    while xdotool getwindowname "$1" >/dev/null 2>&1; do
-        xdotool windowfocus --sync "$1" key Return 2>/dev/null || true
+    local wait window=$1
+    shift
+    local keys=("$@")
+    [ $# -gt 0 ] || keys=(Return)
+    while xdotool getwindowname "$window" >/dev/null 2>&1; do
+        xdotool windowfocus --sync "$window" key "${keys[@]}" 2>/dev/null || true
         for wait in $(seq 40); do
-            xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+            xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
             sleep 0.05
         done
     done
@@ -69,7 +73,8 @@ mrgt() {
     read -r window _ <"$work/confirm"
     shown_at "完了" "$work/done" 3600
     ok=$(now)
-    press "$window"
+    # Deleting for good, the confirmation's default button is Cancel: Tab goes to OK.
+    if [ "$1" = 0 ]; then press "$window" Tab Return; else press "$window"; fi
     wait $waiter || fail "no completion box"
     read -r window done <"$work/done"
     press "$window"

@@ -1,9 +1,9 @@
-// Cleans one folder with the real engine, as a run does for each folder: count, keep
-// list, walk, every line into the activity log, the log file. Prints the seconds it took.
+// Cleans one folder with the real engine, as a run does: the preview (which gives the
+// progress bar its range), then the run of the folder with its banner, walk and totals,
+// every line into the activity log, and the log file. Prints the seconds each part took.
 //
 // Usage: walk_bench DIR KEEP-LIST [--trash]
 #include "engine/CleanupRun.h"
-#include "engine/KeepList.h"
 #include "log/ActivityLog.h"
 
 #include <QCoreApplication>
@@ -31,6 +31,10 @@ public:
     {
         std::fprintf(stderr, "companion rename failed: %s\n", qPrintable(paths));
     }
+    void RemovalFailed(const QString& path, const QString& reason) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(reason));
+    }
 
     ActivityLog& Log() { return m_log; }
 
@@ -57,14 +61,15 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     CleanupRun run(options, observer);
-    const int total = run.CountFiles(folder);
-    QStringList keepList;
-    ParseKeepList(options.keepListText, keepList);
-    const RunCounters counters = run.ProcessFolder(folder, &keepList);
+    const FolderPreview preview = run.Preview(folder); // as a run does before its confirmation
+    const qint64 previewed = clock.nsecsElapsed();
+    const RunCounters counters = run.RunFolder(folder, preview.files);
+    const qint64 walked = clock.nsecsElapsed();
     const bool saved = observer.Log().SaveLogFile(programFolder.filePath("mrgt_log.txt"));
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const qint64 all = clock.nsecsElapsed();
 
-    std::printf("%.3f seconds: %d files, %d targeted, %d deleted, %d failed\n", seconds, total, counters.targeted,
-                counters.deleted, counters.failed);
+    std::printf("%.3f seconds (preview %.3f, walk %.3f, log file %.3f): %d files, %d targeted, %d deleted, %d failed\n",
+                all / 1e9, previewed / 1e9, (walked - previewed) / 1e9, (all - walked) / 1e9, preview.files,
+                counters.targeted, counters.deleted, counters.failed);
     return counters.failed == 0 && saved ? 0 : 1;
 }

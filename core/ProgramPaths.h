@@ -1,9 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Where the program lives: the files it keeps beside itself (settings.ini, mrgt_log.txt,
-// MRGT.ENU) are found from here.
+#include <optional>
+
+// Where the program lives, and where it keeps its own files (settings.ini, mrgt_log.txt,
+// MRGT.ENU). Two layouts, decided once per start:
+//   portable   the program's folder may be written (the build folder, a folder the user
+//              copied the program into): every file beside the program;
+//   installed  the program's folder may not be written, or the program lies in an
+//              install tree (<prefix>/bin beside <prefix>/share/marrowgate): settings.ini
+//              in $XDG_CONFIG_HOME/marrowgate, the log in $XDG_STATE_HOME/marrowgate, and
+//              the English module from <prefix>/share/marrowgate when the user's
+//              language is not Japanese (a module beside the program still wins).
 
 // Full path of the program file. Tests may point it elsewhere, which moves every file
 // kept next to the program.
@@ -16,3 +26,34 @@ QString ProgramFolder();
 // The application title: the program file's name without folder and extension, its
 // first character kept and the rest in lower case ("MRGT" gives "Mrgt").
 QString ApplicationTitle();
+
+struct ProgramFiles {
+    bool installed = false;
+    QString settingsFolder; // settings.ini; ends in "/"
+    QString logFolder;      // mrgt_log.txt and the records kept beside it; ends in "/"
+    QString englishModule;  // the installed module, used when none lies beside the program
+};
+
+// What the layout is decided from, besides the program file and the environment.
+struct ProgramSurroundings {
+    bool folderWritable = true; // the program's folder may be written
+    QStringList uiLanguages;    // the user's interface languages, most preferred first
+};
+
+// The files of the program at exeName. XDG_CONFIG_HOME, XDG_STATE_HOME and HOME are read
+// from the environment; a relative XDG folder is ignored, as the XDG rules say.
+ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings& surroundings);
+
+// The files of this start, found on first use from ExeName(), what the system says of
+// the program's folder and QLocale::system().uiLanguages(); found again after
+// SetExeName() or SetProgramSurroundings().
+const ProgramFiles& CurrentProgramFiles();
+
+// The folders of this start's files, with a trailing "/". An installed layout's folder
+// is made (mode 0700, parents too) when it is missing, so that writing into it can work.
+QString SettingsFolder();
+QString LogFolder();
+
+// Test seam: the surroundings to decide from instead of the system's answers (nullopt:
+// ask the system). Returns the surroundings it replaces.
+std::optional<ProgramSurroundings> SetProgramSurroundings(std::optional<ProgramSurroundings> surroundings);

@@ -91,17 +91,23 @@ bool LoadNewResourceModule(const QString& exeName)
     const QString base = exe.path() + QLatin1Char('/') + (dot < 0 ? name : name.left(dot));
 
     for (const char* suffix : {".ENU", ".EN"}) {
-        auto module = LoadModule(base + QLatin1String(suffix));
-        if (!module)
-            continue;
-        if (auto& old = ActiveModule())
-            QCoreApplication::removeTranslator(&old->translator);
-        QCoreApplication::installTranslator(&module->translator);
-        ActiveModule() = std::move(module);
-        Toolkit().Install(false);
-        return true;
+        if (LoadResourceModule(base + QLatin1String(suffix)))
+            return true;
     }
     return false;
+}
+
+bool LoadResourceModule(const QString& path)
+{
+    auto module = LoadModule(path);
+    if (!module)
+        return false;
+    if (auto& old = ActiveModule())
+        QCoreApplication::removeTranslator(&old->translator);
+    QCoreApplication::installTranslator(&module->translator);
+    ActiveModule() = std::move(module);
+    Toolkit().Install(false);
+    return true;
 }
 
 void FreeResourceModule()

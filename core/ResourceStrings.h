@@ -14,6 +14,9 @@ QString LoadStr(int id);
 // file is a loadable module; the texts then stay as they were.
 bool LoadNewResourceModule(const QString& exeName);
 
+// Loads the language module at path (an installed one), with the same rules.
+bool LoadResourceModule(const QString& path);
+
 // Drops the active language module: the built-in texts apply again.
 void FreeResourceModule();
 

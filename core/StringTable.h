@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-// Numbers of the program's texts. 1002-1016 are message texts; 2001 onwards are the
+// Numbers of the program's texts. 1002 onwards are message texts; 2001 onwards are the
 // texts of the main window's form. The built-in (Japanese) texts live in StringTable.cpp;
 // a language module (MRGT.ENU) replaces them by the same numbers.
 enum StringId : int {
@@ -22,6 +22,36 @@ enum StringId : int {
     sSmallImageNotice = 1014,
     sCannotWrite = 1015,
     sLogWriteFailed = 1016,
+
+    // The undo of the last trash run.
+    sUndoCaption = 1040,
+    sUndoQuestion = 1041,
+    sUndoNothing = 1042,
+    sUndoDone = 1043,
+    sUndoFailed = 1044,
+    sUndoNotInTrash = 1045,
+    sUndoOtherRecord = 1046,
+    sUndoPlaceTaken = 1047,
+    sUndoRecordUnreadable = 1048,
+    sUndoRecordNotSpent = 1049,
+
+    // The preview in the confirmation, stopping a run, and the end of a run.
+    sPreviewToTrash = 1100,
+    sPreviewPermanent = 1101,
+    sPreviewTotals = 1102,
+    sPreviewMoreFolders = 1103,
+    sPreviewNoFolder = 1104,
+    sPreviewNothing = 1105,
+    sPreviewChecking = 1106,
+    sDetailsExtension = 1107,
+    sDetailsNoExtension = 1108,
+    sDetailsStay = 1109,
+    sDetailsSmallImages = 1110,
+    sDetailsFolders = 1111,
+    sRefusedTarget = 1112,
+    sStopQuestion = 1113,
+    sStopped = 1114,
+    sFailedCount = 1115,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,
@@ -44,6 +74,7 @@ enum StringId : int {
     sIconDropHint = 2019,
     sResultsTitle = 2020,
     sBannerPlaceholder = 2021,
+    sChooseFoldersCaption = 2022,
 };
 
 // The built-in text of an id; the empty text for an unknown id.

@@ -1,7 +1,11 @@
 #include "engine/CleanupRun.h"
 
 #include "engine/KeepList.h"
+#include "engine/TrashRecord.h"
 #include "platform/Trash.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -21,22 +25,38 @@ CleanupRun::CleanupRun(RunOptions options, RunObserver& observer)
     }
 }
 
-CleanupRun::~CleanupRun() = default;
+CleanupRun::~CleanupRun()
+{
+    FinishRecord();
+}
 
-RunCounters CleanupRun::RunFolder(const QByteArray& folder)
+bool CleanupRun::IsRefusedTarget(const QByteArray& folder)
+{
+    const FolderHandle chosen = FolderHandle::Open(folder);
+    if (!chosen.IsOpen())
+        return false;
+    const EntryId id = chosen.Id();
+    for (const QString& refused : {QDir::rootPath(), QDir::homePath()}) {
+        const FolderHandle other = FolderHandle::Open(QFile::encodeName(refused));
+        if (other.IsOpen() && other.Id() == id)
+            return true;
+    }
+    return false;
+}
+
+RunCounters CleanupRun::RunFolder(const QByteArray& folder, int total)
 {
     Chosen chosen = Open(folder);
     AddLog(Separator);
     AddLog(QStringLiteral("Starting processing folder: ") + chosen.shown);
     AddLog(QStringLiteral("Excluding extensions: ") + m_options.keepListText);
     AddLog(Separator);
-    const int total = CountFiles(chosen);
     m_observer.ProgressStart(total);
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
     const RunCounters counters = ProcessFolder(chosen, &keepList);
     AddLog(Separator);
-    AddLog(QStringLiteral("Finished processing folder: ") + chosen.shown);
+    AddLog((m_stopped ? QStringLiteral("Cancelled: ") : QStringLiteral("Finished processing folder: ")) + chosen.shown);
     AddLog(QStringLiteral("Total files in folder: ") + QString::number(total));
     AddLog(QStringLiteral("Total files targeted for deletion: ") + QString::number(counters.targeted));
     AddLog(QStringLiteral("Successfully deleted: ") + QString::number(counters.deleted));

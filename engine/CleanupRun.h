@@ -13,6 +13,8 @@
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
 //   engine/CompanionFolder.cpp  RemoveHtmlFile / MakeTempName
 //   engine/Removal.cpp          RemoveFile (platform/Trash or permanent)
+//   engine/RunRecord.cpp        the record of the last trash run (engine/TrashRecord), for
+//                               the undo (engine/TrashUndo)
 //   engine/KeepList.cpp         ParseKeepList
 //   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
 
@@ -20,12 +22,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class Trash;
+class TrashRecord;
+struct TrashedEntry;
 
 // The options of a run, read from the window once when the run starts.
 struct RunOptions {
@@ -35,6 +40,28 @@ struct RunOptions {
     int minHeight = 0;
     bool useTrash = true;           // else removals are permanent
     QList<QByteArray> protectedFolders; // never entered: the program's own folders
+    // The record of the last trash run, started afresh by the run's first removal (in
+    // either mode) and written as files go to the trash; empty: no record is kept. A run
+    // that removes nothing (a preview) is given none.
+    QString trashRecordPath;
+};
+
+// What a walk that removes nothing found in one chosen folder: what would go and what
+// would stay, by the run's own decisions. The run decides every file again when it comes
+// to it: this is a count, never a list of what to remove.
+struct FolderPreview {
+    struct Files {
+        int count = 0;
+        qint64 bytes = 0;
+    };
+    int files = 0;       // every file met: the progress bar's total
+    int stays = 0;       // files that would stay
+    int goes = 0;        // files that would go
+    qint64 bytes = 0;    // and their size
+    int smallImages = 0; // of them, kept images that would go for their size
+    int folders = 0;     // folders that would be removed, the chosen one included
+    QMap<QString, Files> byExtension; // what would go, by extension as shown ("" for none)
+    bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
 };
 
 // The counters of one chosen folder. After a walk, targeted = deleted + failed.
@@ -60,6 +87,8 @@ public:
     virtual bool GoOn() = 0;
     // A companion folder could not be renamed; paths names it (and where it is now).
     virtual void CompanionRenameFailed(const QString& paths) = 0;
+    // A file could not be removed (its failure line is logged too), with the system's reason.
+    virtual void RemovalFailed(const QString& path, const QString& reason) = 0;
 };
 
 class CleanupRun
@@ -76,8 +105,17 @@ public:
     // True once the observer has said not to go on; nothing more is removed after that.
     bool Stopped() const { return m_stopped; }
 
-    // One chosen folder: the banner, the count, a fresh keep list, the walk, the totals.
-    RunCounters RunFolder(const QByteArray& folder);
+    // One chosen folder: the banner, a fresh keep list, the walk, the totals. total is its
+    // number of files, as its preview found them (the progress bar's range). A run told to
+    // stop logs "Cancelled: " and the totals of what was done.
+    RunCounters RunFolder(const QByteArray& folder, int total);
+
+    // Walks folder as the run would, removing nothing, and counts what would go.
+    FolderPreview Preview(const QByteArray& folder);
+
+    // True for a folder that is never the right one to empty: "/" and the user's home
+    // folder itself (a folder inside it is fine), by whatever path they are named.
+    static bool IsRefusedTarget(const QByteArray& folder);
 
     // The number of files in the tree below folder, as the walk would meet them.
     int CountFiles(const QByteArray& folder);
@@ -88,6 +126,9 @@ public:
 
     // True when the folder holds no entry, or cannot be read.
     static bool IsFolderEmpty(const FolderHandle& folder);
+
+    // Why the last removal failed.
+    const QString& FailureReason() const { return m_failure; }
 
     // Removes the file name of folder to the trash or for good, as the options say; path
     // is its full path (for the trash's record). True when it is gone.
@@ -121,16 +162,31 @@ private:
     };
     class Walk;
 
+    enum class Action { Keep, RemoveSmallImage, RemoveHtml, Remove };
+    class KeepSet;
+
     Chosen Open(const QByteArray& folder);
     int CountFiles(Chosen& chosen);
+    Action Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const;
+    static bool IsOwnEntry(const Chosen& chosen);
     RunCounters ProcessFolder(Chosen& chosen, const QStringList* keepList);
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
+
+    // The record of the last trash run: begun before the first removal, an entry per file
+    // in the trash, written out when the run ends. A failure is logged once.
+    void BeginRecord();
+    void Record(const TrashedEntry& entry);
+    void FinishRecord();
+    void RecordFailed(const QString& reason);
 
     RunOptions m_options;
     RunObserver& m_observer;
     std::unique_ptr<Trash> m_trash;
     QList<EntryId> m_protected; // the program's own folders, as they were when the run began
     bool m_stopped = false;
+    QString m_failure;
+    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written
+    bool m_recordBegun = false;
 };

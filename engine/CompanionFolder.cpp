@@ -1,6 +1,7 @@
 #include "engine/CleanupRun.h"
 
 #include "core/TextFunctions.h"
+#include "platform/FileSystem.h"
 #include "platform/TickCount.h"
 
 #include <climits>
@@ -41,7 +42,8 @@ bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& na
     QByteArray temporary;
     if (protect) {
         temporary = MakeTempName(companion);
-        if (folder.RenameNoReplace(companion, temporary) != 0) {
+        if (const int error = folder.RenameNoReplace(companion, temporary); error != 0) {
+            m_failure = QStringLiteral("the companion folder could not be renamed: ") + FileSystem::ErrorText(error);
             const QString shown = ShowName(FolderPart(path) + companion);
             m_observer.CompanionRenameFailed(shown);
             AddLog(QStringLiteral("Rename failed for companion: ") + shown);

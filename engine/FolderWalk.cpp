@@ -2,9 +2,10 @@
 
 #include "core/TextFunctions.h"
 #include "engine/ImageSize.h"
+#include "engine/KeepList.h"
 #include "platform/FolderReader.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
-
 
 namespace {
 
@@ -29,10 +30,45 @@ bool SameAscii(QByteArrayView a, QByteArrayView b)
     return a.size() == b.size() && qstrnicmp(a.data(), b.data(), size_t(a.size())) == 0;
 }
 
+// The log lines of a removal, for success and for failure.
+struct Verdict {
+    QString done;
+    QString failed;
+};
+const Verdict SmallImage{QStringLiteral("Deleted (small-dimension images): "),
+                         QStringLiteral("Failed to delete (small-dimension images): ")};
+const Verdict HtmlSafe{QStringLiteral("Deleted (html-safe): "), QStringLiteral("Failed to delete (html-safe): ")};
+const Verdict Plain{QStringLiteral("Deleted: "), QStringLiteral("Failed to delete: ")};
+
+bool IsHtml(QByteArrayView ext)
+{
+    if (IsAscii(ext))
+        return SameAscii(ext, "htm") || SameAscii(ext, "html");
+    const QString text = QString::fromUtf8(ext);
+    return text.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsImage(QByteArrayView ext)
+{
+    static const QString images = QStringLiteral(",jpg,jpeg,png,gif,bmp,webp,avif,heic,hif,");
+    return images.contains(QLatin1Char(',') + QString::fromUtf8(ext).toLower() + QLatin1Char(','));
+}
+
+// The extension as the preview's table shows it: in lower case.
+QString ShownExtension(QByteArrayView ext)
+{
+    return ext.isValidUtf8() ? QString::fromUtf8(ext).toLower() : ShowName(ext);
+}
+
+} // namespace
+
 // The keep list, ready for extensions given as bytes: an extension in plain ASCII against
 // ASCII entries is a byte comparison (no decoding, no allocation: most files, most lists);
 // anything else is compared as text, case ignored, as the list's own rule has it.
-struct KeepSet {
+class CleanupRun::KeepSet
+{
+public:
     QStringList entries;
     QList<QByteArray> ascii;
     bool otherEntries = false; // entries that are not plain ASCII
@@ -72,33 +108,6 @@ struct KeepSet {
     }
 };
 
-// The log lines of a removal, for success and for failure.
-struct Verdict {
-    QString done;
-    QString failed;
-};
-const Verdict SmallImage{QStringLiteral("Deleted (small-dimension images): "),
-                         QStringLiteral("Failed to delete (small-dimension images): ")};
-const Verdict HtmlSafe{QStringLiteral("Deleted (html-safe): "), QStringLiteral("Failed to delete (html-safe): ")};
-const Verdict Plain{QStringLiteral("Deleted: "), QStringLiteral("Failed to delete: ")};
-
-bool IsHtml(QByteArrayView ext)
-{
-    if (IsAscii(ext))
-        return SameAscii(ext, "htm") || SameAscii(ext, "html");
-    const QString text = QString::fromUtf8(ext);
-    return text.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
-        || text.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
-}
-
-bool IsImage(QByteArrayView ext)
-{
-    static const QString images = QStringLiteral(",jpg,jpeg,png,gif,bmp,webp,avif,heic,hif,");
-    return images.contains(QLatin1Char(',') + QString::fromUtf8(ext).toLower() + QLatin1Char(','));
-}
-
-} // namespace
-
 CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
 {
     Chosen chosen;
@@ -125,12 +134,17 @@ CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
 // True when a folder above folder, up to its mount's top, is a trash folder.
 bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const
 {
+    // Up through ".." while the mount stays, to its top.
     const EntryId topId = top.Id();
-    FolderHandle here = folder.Parent();
-    for (EntryId id = here.Id(); here.IsOpen() && id != topId; id = here.Id()) {
+    const quint64 mount = folder.MountId();
+    for (FolderHandle here = folder.Parent(); here.IsOpen() && here.MountId() == mount;) {
+        const EntryId id = here.Id();
         if (m_trash->IsTrashFolder(id, {}, false))
             return true;
-        here = here.Parent();
+        FolderHandle up = here.Parent();
+        if (id == topId || up.Id() == id)
+            break;
+        here = std::move(up);
     }
     // A trash folder at the mount's top is known by its name: the first step down from there.
     const QByteArray real = folder.RealPath();
@@ -157,9 +171,13 @@ bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMoun
 // be the folder that was listed, on the same mount; when its tree is done, the parent is
 // opened again through ".." and checked to be the same folder. However deep the tree,
 // no more than three handles are open, and no path is ever resolved from its start.
+// The walk knows which folders keep something (a file that stays, a link to a folder, a
+// subfolder not walked or not removed): those are never empty, so never removed.
 class CleanupRun::Walk
 {
 public:
+    enum class Outcome { Stop, Stays, Goes };
+
     Walk(CleanupRun& run, Chosen& chosen, bool reporting)
         : m_run(run)
         , m_chosen(chosen)
@@ -169,14 +187,15 @@ public:
     {
     }
 
-    // Calls onFile(folder, name) for each file, in each folder's listing order, before the
-    // folder's subfolders; and onFolderDone(parent, name) once a subfolder's tree is done.
-    // False when onFile said to stop.
+    // Calls onFile(folder, name) -> Outcome for each file, in each folder's listing order,
+    // before the folder's subfolders; and onFolderDone(parent, name, folder, keeps) -> gone
+    // once a subfolder's tree is done. False when the walk ended early: onFile said to
+    // stop, or the tree moved.
     template <typename OnFile, typename OnFolderDone>
     bool Run(OnFile onFile, OnFolderDone onFolderDone)
     {
         m_here = m_chosen.handle.Reopen();
-        m_levels.append(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0});
+        m_levels.append(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false});
         if (!List(onFile))
             return false;
         while (!m_levels.isEmpty()) {
@@ -194,9 +213,10 @@ public:
             if (!parent.IsOpen()) {
                 // The tree moved while it was walked: the way up is not the way down.
                 m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
-                return true;
+                return false;
             }
-            onFolderDone(parent, done.name, m_here);
+            if (!onFolderDone(parent, done.name, m_here, done.keeps))
+                m_levels.last().keeps = true;
             m_here = std::move(parent);
             m_path.truncate(m_levels.last().pathLength);
             m_shown.truncate(m_levels.last().shownLength);
@@ -204,9 +224,10 @@ public:
         return true;
     }
 
-    const FolderHandle& Here() const { return m_here; }
     const QByteArray& Path() const { return m_path; }
     const QString& Shown() const { return m_shown; }
+    // Whether the chosen folder keeps something (once Run has returned true).
+    bool RootKeeps() const { return m_levels.isEmpty() || m_levels.first().keeps; }
 
 private:
     struct Subfolder {
@@ -220,6 +241,7 @@ private:
         qsizetype shownLength;
         QList<Subfolder> subfolders; // walked once the folder's listing is closed
         qsizetype next;
+        bool keeps; // something in it stays
     };
 
     // Reads the folder at hand: its files now, its subfolders for later.
@@ -230,17 +252,27 @@ private:
         FolderReader reader(m_here);
         FolderReader::Entry entry;
         while (reader.Next(entry)) {
-            if (entry.kind == FolderReader::Kind::Folder)
+            switch (entry.kind) {
+            case FolderReader::Kind::Folder:
                 level.subfolders.append({entry.name.toByteArray(), entry.id});
-            else if (entry.kind == FolderReader::Kind::File && !onFile(m_here, entry.name))
-                return false;
-            // a link to a folder is never entered, never removed
+                break;
+            case FolderReader::Kind::FolderLink:
+                level.keeps = true; // never entered, never removed
+                break;
+            case FolderReader::Kind::File:
+                switch (onFile(m_here, entry.name)) {
+                case Outcome::Stop: return false;
+                case Outcome::Stays: level.keeps = true; break;
+                case Outcome::Goes: break;
+                }
+                break;
+            }
         }
         return true;
     }
 
     // Makes sub the folder at hand, when it may be walked.
-    bool Enter(const Level& level, const Subfolder& sub)
+    bool Enter(Level& level, const Subfolder& sub)
     {
         m_path += '/' + sub.name;
         m_shown += QLatin1Char('/') + ShowName(sub.name);
@@ -252,11 +284,12 @@ private:
         } else if (child.MountId() != m_chosen.mount) {
             Report(QStringLiteral("Skipped folder (another file system): "));
         } else {
-            m_levels.append(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0});
+            m_levels.append(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false});
             m_here = std::move(child);
             entered = true;
         }
         if (!entered) {
+            level.keeps = true;
             m_path.truncate(level.pathLength);
             m_shown.truncate(level.shownLength);
         }
@@ -278,6 +311,24 @@ private:
     QList<Level> m_levels;
 };
 
+// What happens to one file, from its name (and, for a kept image under the small-image
+// option, its size).
+CleanupRun::Action CleanupRun::Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const
+{
+    const QByteArrayView ext = ExtensionOf(name);
+    if (keep.Holds(ext)) {
+        if (!m_options.deleteSmallImages || !IsImage(ext))
+            return Action::Keep;
+        int width = 0;
+        int height = 0;
+        if (!GetImageSize(folder, name.toByteArray(), width, height)
+            || (width >= m_options.minWidth && height >= m_options.minHeight))
+            return Action::Keep; // unreadable images stay
+        return Action::RemoveSmallImage;
+    }
+    return IsHtml(ext) ? Action::RemoveHtml : Action::Remove;
+}
+
 int CleanupRun::CountFiles(const QByteArray& folder)
 {
     Chosen chosen = Open(folder);
@@ -290,8 +341,8 @@ int CleanupRun::CountFiles(Chosen& chosen)
         return 0;
     int count = 0;
     Walk walk(*this, chosen, false);
-    walk.Run([&](const FolderHandle&, QByteArrayView) { return ++count, true; },
-             [](const FolderHandle&, const QByteArray&, const FolderHandle&) {});
+    walk.Run([&](const FolderHandle&, QByteArrayView) { return ++count, Walk::Outcome::Stays; },
+             [](const FolderHandle&, const QByteArray&, const FolderHandle&, bool) { return false; });
     return count;
 }
 
@@ -325,51 +376,99 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
             m_stopped = true;
-            return false;
+            return Walk::Outcome::Stop;
         }
-        const QByteArrayView ext = ExtensionOf(entry);
-        const bool kept = keep.Holds(ext);
-        if (kept && (!m_options.deleteSmallImages || !IsImage(ext)))
-            return true;
+        const Action action = Decide(folder, entry, keep);
+        if (action == Action::Keep)
+            return Walk::Outcome::Stays;
 
         const QByteArray name = entry.toByteArray();
         const QByteArray path = walk.Path() + '/' + name;
-        const Verdict* verdict;
-        bool removed;
-        if (kept) {
-            int width = 0;
-            int height = 0;
-            if (!GetImageSize(folder, name, width, height)
-                || (width >= m_options.minWidth && height >= m_options.minHeight))
-                return true; // unreadable images stay
-            verdict = &SmallImage;
-            removed = RemoveFile(folder, name, path);
-        } else if (IsHtml(ext)) {
-            verdict = &HtmlSafe;
-            removed = RemoveHtmlFile(folder, name, path);
-        } else {
-            verdict = &Plain;
-            removed = RemoveFile(folder, name, path);
-        }
-        AddLog((removed ? verdict->done : verdict->failed) + walk.Shown() + QLatin1Char('/') + ShowName(name));
+        const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder, name, path)
+                                                          : RemoveFile(folder, name, path);
+        const Verdict& verdict = action == Action::RemoveSmallImage ? SmallImage
+            : action == Action::RemoveHtml                          ? HtmlSafe
+                                                                    : Plain;
+        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
+        AddLog((removed ? verdict.done : verdict.failed) + shown);
         ++counters.targeted;
         ++(removed ? counters.deleted : counters.failed);
-        return true;
+        if (!removed)
+            m_observer.RemovalFailed(shown, m_failure);
+        return removed ? Walk::Outcome::Goes : Walk::Outcome::Stays;
     };
-    // A subfolder whose tree is done goes when it is empty, deepest first.
-    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder) {
-        if (IsFolderEmpty(folder) && parent.RemoveFolder(name))
-            AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
+    // A subfolder whose tree is done goes when it is empty, deepest first. The removal
+    // itself is the emptiness test: it removes only an empty folder, at the moment it is
+    // made. A folder known to keep something is not tried.
+    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle&,
+                                     bool keeps) {
+        if (keeps || !parent.RemoveFolder(name))
+            return false;
+        AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
+        return true;
     };
     if (!walk.Run(decide, removeWhenEmpty))
         return counters;
 
-    // The chosen folder itself goes too when it is empty, but only the folder it is: a
-    // link the user named is not removed in its place.
-    EntryId id;
-    bool isFolder = false;
-    if (IsFolderEmpty(chosen.handle) && chosen.parent.EntryInfo(chosen.name, id, isFolder) && id == chosen.id
-        && chosen.parent.RemoveFolder(chosen.name))
+    // The chosen folder itself goes too when it is empty.
+    if (!walk.RootKeeps() && IsOwnEntry(chosen) && chosen.parent.RemoveFolder(chosen.name))
         AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
     return counters;
+}
+
+// Whether the chosen folder's name in its parent is the folder itself: a link the user
+// named is never removed in the folder's place.
+bool CleanupRun::IsOwnEntry(const Chosen& chosen)
+{
+    EntryId id;
+    bool isFolder = false;
+    return !chosen.name.isEmpty() && chosen.parent.EntryInfo(chosen.name, id, isFolder) && id == chosen.id;
+}
+
+FolderPreview CleanupRun::Preview(const QByteArray& folder)
+{
+    FolderPreview preview;
+    QStringList keepList;
+    ParseKeepList(m_options.keepListText, keepList);
+    Chosen chosen = Open(folder);
+    if (!chosen.handle.IsOpen())
+        return preview;
+    if (keepList.isEmpty() || chosen.isProtected) {
+        preview.skipped = true;
+        preview.files = CountFiles(chosen);
+        preview.stays = preview.files;
+        return preview;
+    }
+    const KeepSet keep(keepList);
+    Walk walk(*this, chosen, false);
+    const auto look = [&](const FolderHandle& folder, QByteArrayView entry) {
+        ++preview.files;
+        m_observer.ProgressStep();
+        if (!m_observer.GoOn()) {
+            m_stopped = true;
+            return Walk::Outcome::Stop;
+        }
+        const Action action = Decide(folder, entry, keep);
+        if (action == Action::Keep) {
+            ++preview.stays;
+            return Walk::Outcome::Stays;
+        }
+        const qint64 size = qMax<qint64>(folder.EntrySize(entry.toByteArray()), 0);
+        FolderPreview::Files& kind = preview.byExtension[ShownExtension(ExtensionOf(entry))];
+        ++kind.count;
+        kind.bytes += size;
+        ++preview.goes;
+        preview.bytes += size;
+        if (action == Action::RemoveSmallImage)
+            ++preview.smallImages;
+        return Walk::Outcome::Goes;
+    };
+    const auto wouldGo = [&](const FolderHandle&, const QByteArray&, const FolderHandle&, bool keeps) {
+        if (!keeps)
+            ++preview.folders;
+        return !keeps;
+    };
+    if (walk.Run(look, wouldGo) && !walk.RootKeeps() && IsOwnEntry(chosen))
+        ++preview.folders;
+    return preview;
 }

@@ -1,18 +1,33 @@
 #include "engine/CleanupRun.h"
 
+#include "core/Exception.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 // The one way a file leaves the disk. The answer is only whether it worked: callers log
 // and count.
 bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
+    m_failure.clear();
     try {
-        if (!m_options.useTrash)
-            return folder.DeleteFile(name);
-        return m_trash->MoveToTrash(folder, name, path);
+        BeginRecord(); // the record of the last trash run is this run's from here on
+        if (!m_options.useTrash) {
+            const int error = folder.DeleteFile(name);
+            if (error != 0)
+                m_failure = FileSystem::ErrorText(error);
+            return error == 0;
+        }
+        TrashedEntry placed;
+        if (m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr)) {
+            if (m_record)
+                Record(placed);
+            return true;
+        }
+        m_failure = m_trash->FailureReason();
     } catch (...) {
-        return false;
+        m_failure = CurrentExceptionMessage();
     }
+    return false;
 }
 
 bool CleanupRun::RemoveFile(const QByteArray& path)

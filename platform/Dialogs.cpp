@@ -1,6 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,6 +17,12 @@ MessageBoxHandler& BoxHandler()
 {
     static MessageBoxHandler handler;
     return handler;
+}
+
+FolderChooser& TheFolderChooser()
+{
+    static FolderChooser chooser;
+    return chooser;
 }
 
 BeepHandler& TheBeepHandler()
@@ -33,31 +42,93 @@ QMessageBox::Icon BoxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The answer of closing the box (Escape, its close button): the safe one.
+Answer EscapeAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::OkCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::Ok: break;
+    }
+    return Answer::Ok;
+}
+
 Answer ShowRealBox(const Box& request)
 {
-    const bool okCancel = request.buttons == Buttons::OkCancel;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No window system to show a box on (a program without a window): say it, and
         // take the safe answer.
         std::fprintf(stderr, "%s: %s\n", request.caption.toLocal8Bit().constData(),
                      request.text.toLocal8Bit().constData());
-        return okCancel ? Answer::Cancel : Answer::Ok;
+        return EscapeAnswer(request.buttons);
     }
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
     box.setText(request.text);
     box.setIcon(BoxIcon(request.icon));
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    if (okCancel)
-        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    else
-        box.setEscapeButton(ok);
-    box.setDefaultButton(ok);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
+    QList<QPair<QPushButton*, Answer>> buttons;
+    switch (request.buttons) {
+    case Buttons::Ok: buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}}; break;
+    case Buttons::OkCancel:
+        buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}, {box.addButton(QMessageBox::Cancel), Answer::Cancel}};
+        break;
+    case Buttons::YesNo:
+        buttons = {{box.addButton(QMessageBox::Yes), Answer::Yes}, {box.addButton(QMessageBox::No), Answer::No}};
+        break;
+    }
+    const Answer escape = EscapeAnswer(request.buttons);
+    for (const auto& [button, answer] : buttons) {
+        if (answer == escape)
+            box.setEscapeButton(button);
+        if (answer == request.defaultButton)
+            box.setDefaultButton(button);
+    }
+    if (!box.defaultButton())
+        box.setDefaultButton(buttons.first().first);
     box.exec();
-    if (box.clickedButton() == ok)
-        return Answer::Ok;
-    return okCancel ? Answer::Cancel : Answer::Ok;
+    for (const auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    return escape;
+}
+
+// Qt's own file dialog takes one folder in folder mode; its views take several once they
+// allow an extended selection, and the dialog then answers every folder selected. The
+// views exist only when Qt's own dialog is shown, never under a desktop's chooser.
+class SeveralFolders : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            for (auto* view : watched->findChildren<QAbstractItemView*>()) {
+                if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+                    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            }
+        }
+        return false;
+    }
+};
+
+QStringList ShowRealFolderChooser(const QString& caption)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    static QString lastFolder = QDir::homePath(); // where the chooser opens: where it was last
+    QFileDialog dialog(QApplication::activeWindow(), caption, lastFolder);
+    dialog.setObjectName(QStringLiteral("FolderChooser"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    SeveralFolders several;
+    dialog.installEventFilter(&several);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    lastFolder = dialog.directory().absolutePath();
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -67,6 +138,13 @@ Answer MessageBox(const Box& box)
     if (BoxHandler())
         return BoxHandler()(box);
     return ShowRealBox(box);
+}
+
+QStringList ChooseFolders(const QString& caption)
+{
+    if (TheFolderChooser())
+        return TheFolderChooser()(caption);
+    return ShowRealFolderChooser(caption);
 }
 
 void Beep()
@@ -80,6 +158,11 @@ void Beep()
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     return std::exchange(BoxHandler(), std::move(handler));
+}
+
+FolderChooser SetFolderChooser(FolderChooser chooser)
+{
+    return std::exchange(TheFolderChooser(), std::move(chooser));
 }
 
 BeepHandler SetBeepHandler(BeepHandler handler)

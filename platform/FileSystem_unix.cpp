@@ -2,6 +2,7 @@
 #include "platform/FileSystem_unix.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,12 @@ bool DirectoryExists(const QByteArray& path)
 {
     struct stat st;
     return !path.contains('\0') && stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString ErrorText(int error)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
 int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)

@@ -63,8 +63,11 @@ public:
     bool EntryInfo(const QByteArray& name, EntryId& id, bool& isFolder) const;
     // True when name is a folder or a link to one.
     bool IsFolder(const QByteArray& name) const;
-    // Removes a file (a link as the link) for good; never a folder.
-    bool DeleteFile(const QByteArray& name) const;
+    // Removes a file (a link as the link) for good; never a folder. 0, or the system's
+    // error number.
+    int DeleteFile(const QByteArray& name) const;
+    // The size of an entry (a link's own), or -1 when there is none.
+    qint64 EntrySize(const QByteArray& name) const;
     // Removes an empty subfolder for good.
     bool RemoveFolder(const QByteArray& name) const;
     // Renames an entry within this folder, or into another folder; never replaces what is

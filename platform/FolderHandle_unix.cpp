@@ -219,9 +219,21 @@ bool FolderHandle::IsFolder(const QByteArray& name) const
         && S_ISDIR(st.st_mode);
 }
 
-bool FolderHandle::DeleteFile(const QByteArray& name) const
+int FolderHandle::DeleteFile(const QByteArray& name) const
 {
-    return IsOpen() && !name.contains('\0') && unlinkat(int(m_handle), name.constData(), 0) == 0;
+    if (!IsOpen())
+        return EBADF;
+    if (name.contains('\0'))
+        return EINVAL;
+    return unlinkat(int(m_handle), name.constData(), 0) == 0 ? 0 : errno;
+}
+
+qint64 FolderHandle::EntrySize(const QByteArray& name) const
+{
+    struct stat st;
+    if (!IsOpen() || name.contains('\0') || fstatat(int(m_handle), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    return qint64(st.st_size);
 }
 
 bool FolderHandle::RemoveFolder(const QByteArray& name) const

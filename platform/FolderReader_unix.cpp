@@ -12,13 +12,17 @@ FolderReader::FolderReader(const FolderHandle& folder)
     const int handle = NativeHandle(folder);
     if (handle < 0)
         return;
-    // A listing of its own, so the folder's handle stays as it is.
-    const int fd = openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A listing of its own on a copy of the handle (which shares its reading position:
+    // the listing starts from the beginning).
+    const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return;
     m_listing = fdopendir(fd);
-    if (!m_listing)
+    if (!m_listing) {
         close(fd);
+        return;
+    }
+    rewinddir(static_cast<DIR*>(m_listing));
 }
 
 FolderReader::~FolderReader()
@@ -41,10 +45,8 @@ bool FolderReader::Next(Entry& entry)
         // links, and for folders, whose identity is checked when they are opened.
         unsigned char type = found->d_type;
         struct stat st;
-        bool statted = false;
         if (type == DT_UNKNOWN || type == DT_DIR) {
-            statted = fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (!statted)
+            if (fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // gone since it was listed
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
         }

@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/FileSystem_unix.h"
 #include "platform/FolderHandle_unix.h"
 
@@ -425,6 +426,5 @@ int RegularFile::CreateTemporary(unsigned mode, QByteArray& name) const
 
 QString RegularFile::ErrorText(int error)
 {
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+    return FileSystem::ErrorText(error);
 }

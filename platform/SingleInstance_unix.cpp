@@ -1,12 +1,173 @@
 #include "platform/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+// The lock: an flock on NAME.lock in the user's runtime folder, held by the open file.
+// The hand-over: a Unix socket NAME.socket beside it. The folder is the user's own
+// (mode 0700), the socket is made for the user only, and the holder also checks that
+// each caller runs as the same user (SO_PEERCRED). One hand-over is one connection:
+//   "MRH1", the number of arguments (4 bytes, big-endian), then each argument as its
+//   length (4 bytes, big-endian) and its bytes; at most MaxHandOverBytes in all,
+// answered with one byte, 'Y' (taken) or 'N' (not taken), after which the holder closes
+// the connection. Anything else is closed without an answer.
+
+namespace {
+
+const QByteArray Magic("MRH1");
+const int ConnectionTimeoutMs = 5000; // a caller that says nothing is dropped
+
+QString SocketPath(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name + QStringLiteral(".socket");
+}
+
+void PutNumber(QByteArray& bytes, quint32 number)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((number >> shift) & 0xFF));
+}
+
+quint32 Number(const QByteArray& bytes, qsizetype at)
+{
+    quint32 number = 0;
+    for (qsizetype i = at; i < at + 4; ++i)
+        number = (number << 8) | quint8(bytes[i]);
+    return number;
+}
+
+QByteArray Encode(const QList<QByteArray>& arguments)
+{
+    QByteArray bytes = Magic;
+    PutNumber(bytes, quint32(arguments.size()));
+    for (const QByteArray& argument : arguments) {
+        PutNumber(bytes, quint32(argument.size()));
+        bytes += argument;
+    }
+    return bytes;
+}
+
+enum class Parsed { Incomplete, Complete, Invalid };
+
+// A whole message, and nothing after it, is Complete.
+Parsed Decode(const QByteArray& bytes, QList<QByteArray>& arguments)
+{
+    if (bytes.size() > SingleInstance::MaxHandOverBytes)
+        return Parsed::Invalid;
+    if (!Magic.startsWith(bytes.left(Magic.size())))
+        return Parsed::Invalid;
+    if (bytes.size() < Magic.size() + 4)
+        return Parsed::Incomplete;
+    const quint32 count = Number(bytes, Magic.size());
+    qsizetype at = Magic.size() + 4;
+    QList<QByteArray> found;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() < at + 4)
+            return Parsed::Incomplete;
+        const quint32 length = Number(bytes, at);
+        at += 4;
+        if (length > SingleInstance::MaxHandOverBytes || at + qsizetype(length) > SingleInstance::MaxHandOverBytes)
+            return Parsed::Invalid;
+        if (bytes.size() < at + qsizetype(length))
+            return Parsed::Incomplete;
+        found.append(bytes.mid(at, length));
+        at += length;
+    }
+    if (bytes.size() != at)
+        return Parsed::Invalid;
+    arguments = found;
+    return Parsed::Complete;
+}
+
+bool FromThisUser(qintptr socket)
+{
+    struct ucred peer;
+    socklen_t size = sizeof peer;
+    return getsockopt(int(socket), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
+// Serves one caller: reads its message, hands it to the receiver and answers.
+void Serve(QLocalSocket* socket, const SingleInstance::Receiver& receiver)
+{
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!FromThisUser(socket->socketDescriptor())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, receiver] {
+        if (socket->state() != QLocalSocket::ConnectedState)
+            return;
+        *received += socket->read(SingleInstance::MaxHandOverBytes + 1 - received->size());
+        QList<QByteArray> arguments;
+        switch (Decode(*received, arguments)) {
+        case Parsed::Incomplete:
+            return;
+        case Parsed::Invalid:
+            socket->abort();
+            socket->deleteLater();
+            return;
+        case Parsed::Complete:
+            socket->write(receiver(arguments) ? "Y" : "N");
+            socket->disconnectFromServer(); // once the answer has gone
+            return;
+        }
+    });
+}
+
+// Relative paths are made absolute against this process's working folder.
+bool MakeAbsolute(QList<QByteArray>& arguments)
+{
+    QByteArray folder;
+    for (QByteArray& argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith('/'))
+            continue;
+        if (folder.isEmpty()) {
+            std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+            if (!cwd || cwd.get()[0] != '/')
+                return false; // the working folder is gone: the path cannot be told
+            folder = cwd.get();
+        }
+        argument = folder + (folder.endsWith('/') ? "" : "/") + argument;
+    }
+    return true;
+}
+
+// Waits for the socket to be ready for events; false when the deadline passed first.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
 
 // The user's runtime folder, else a private folder of the user's in the temp folder.
 QString SingleInstance::Folder()
@@ -27,10 +188,16 @@ QString SingleInstance::Folder()
     return folder;
 }
 
-// The open lock file: the lock lasts as long as it is open.
+// The open lock file: the lock lasts as long as it is open; and the socket once listening.
 struct SingleInstance::Mark {
     int fd = -1;
-    ~Mark() { close(fd); }
+    QString socketPath;
+    std::unique_ptr<QLocalServer> server;
+    ~Mark()
+    {
+        server.reset(); // removes the socket while the lock is still held
+        close(fd);
+    }
 };
 
 SingleInstance::SingleInstance(const QString& name)
@@ -61,10 +228,92 @@ bool SingleInstance::Acquire()
     }
     m_mark = std::make_unique<Mark>();
     m_mark->fd = fd;
+    m_mark->socketPath = SocketPath(folder, m_name);
     return true;
 }
 
 void SingleInstance::Release()
 {
     m_mark.reset();
+}
+
+bool SingleInstance::Listen(Receiver receiver)
+{
+    if (!m_mark)
+        return false;
+    StopListening();
+    // The holder of the lock owns the socket's name: whatever lies there was left by a
+    // holder that was killed.
+    QLocalServer::removeServer(m_mark->socketPath);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_mark->socketPath))
+        return false;
+    QLocalServer* listening = server.get();
+    QObject::connect(listening, &QLocalServer::newConnection, listening, [listening, receiver] {
+        while (QLocalSocket* socket = listening->nextPendingConnection())
+            Serve(socket, receiver);
+    });
+    m_mark->server = std::move(server);
+    return true;
+}
+
+void SingleInstance::StopListening()
+{
+    if (m_mark)
+        m_mark->server.reset();
+}
+
+SingleInstance::HandOverResult SingleInstance::HandOver(const QList<QByteArray>& arguments, int timeoutMs) const
+{
+    QList<QByteArray> absolute = arguments;
+    if (!MakeAbsolute(absolute))
+        return HandOverResult::Failed;
+    const QByteArray message = Encode(absolute);
+    if (message.size() > MaxHandOverBytes)
+        return HandOverResult::Failed;
+    const QString folder = Folder();
+    if (folder.isEmpty())
+        return HandOverResult::Failed;
+    const QByteArray path = QFile::encodeName(SocketPath(folder, m_name));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return HandOverResult::Failed;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const QDeadlineTimer deadline(timeoutMs);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return HandOverResult::Failed;
+    const auto result = [fd](HandOverResult value) {
+        close(fd);
+        return value;
+    };
+    // A Unix socket connects at once, or not at all (no listener, or its queue is full).
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return result(HandOverResult::TryAgain);
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!WaitFor(fd, POLLOUT, deadline))
+            return result(HandOverResult::TryAgain);
+        const ssize_t count = send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (count < 0 && errno != EINTR && errno != EAGAIN)
+            return result(HandOverResult::TryAgain); // the holder went before it had all
+        if (count > 0)
+            sent += count;
+    }
+    // The whole message went: from here on it may have been taken.
+    char answer = 0;
+    for (;;) {
+        if (!WaitFor(fd, POLLIN, deadline))
+            return result(HandOverResult::Failed);
+        const ssize_t count = recv(fd, &answer, 1, 0);
+        if (count == 1) {
+            if (answer == 'Y')
+                return result(HandOverResult::Taken);
+            return result(answer == 'N' ? HandOverResult::TryAgain : HandOverResult::Failed);
+        }
+        if (count == 0 || (errno != EINTR && errno != EAGAIN))
+            return result(HandOverResult::Failed);
+    }
 }

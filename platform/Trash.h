@@ -5,7 +5,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+// Where the trash put a file: what bringing it back needs.
+struct TrashedEntry {
+    QByteArray trashFolder; // the trash folder that holds files/ and info/
+    QByteArray name;        // the file's name in files/ (its record: info/NAME.trashinfo)
+    QByteArray original;    // where it was: the absolute path the trash's record names
+};
+
+// What became of a file to be brought back from the trash.
+enum class RestoreResult {
+    Restored,    // back where it was; its record has left the trash
+    NotInTrash,  // the file or its record has left the trash since
+    OtherRecord, // the trash's record names another place: nothing is guessed
+    PlaceTaken,  // something stands where it goes now: it stays in the trash
+    Failed,      // the system refused (the reason says why): it stays in the trash
+};
 
 // The user's trash: a file moved there can be brought back by the user (a file manager,
 // trash-restore). On Linux this is the freedesktop.org trash: the home trash
@@ -24,16 +41,32 @@ public:
 
     // Moves the entry name of folder (a file, or a link as the link; never a folder) to
     // the trash. path is its full path, for the trash's record. True exactly when it is
-    // there; on false the entry is where it was. Never throws.
-    bool MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+    // there, and then *placed (when given) says where; on false the entry is where it was.
+    // Never throws.
+    bool MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                     TrashedEntry* placed = nullptr);
 
     // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
+
+    // Why the last move failed ("Permission denied", "a folder, not a file").
+    const QString& FailureReason() const;
+
+    // Brings a file back from the trash to where it was, as a trash client does: only when
+    // the trash's own record (info/NAME.trashinfo) names entry.original, without replacing
+    // anything there, through real folders only (no link followed from "/" down; the
+    // missing ones are made, private to their owner), and then the record is removed.
+    // reason tells why when the result is not Restored. Never throws.
+    RestoreResult Restore(const TrashedEntry& entry, QString& reason);
 
     // True when the folder id (called name, in a folder at the top of its mount when
     // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.
     // Those are never to be cleaned: their records are what a restore needs.
     bool IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const;
+
+    // Lets tests act in the last moment before a file is moved, after its record is made
+    // (an empty function: nothing).
+    void SetMoveHook(std::function<void()> hook);
 
 private:
     struct State;

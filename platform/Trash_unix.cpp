@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 #include <unordered_map>
 
 // The freedesktop.org trash, version 1.0. A file goes to $trash/files/NAME with its
@@ -23,7 +24,13 @@
 // folder's handle to the handle of the trash's files folder. A rename cannot cross file
 // systems, so a file is never copied; whatever fails, the record is removed and the file
 // stays where it was. What arrives is checked to be the entry that was there: a folder
-// put in a file's place at the last moment is moved back.
+// put in a file's place at the last moment is moved back. Records name where a file really
+// was (its folder's real path), so that a restore needs to follow no link.
+//
+// A restore reads the record, and only when it names the place expected moves the file
+// back, with one no-replace rename from the files folder's handle to the handle of the
+// place's folder. That folder is reached from "/" one real folder at a time (a link on
+// the way is refused, a missing folder made); then the record goes.
 
 namespace {
 
@@ -37,6 +44,7 @@ constexpr int NameAttempts = 16;
 struct TrashFolder {
     FolderHandle files;
     FolderHandle info;
+    QByteArray path;         // the trash folder (relative to topdir for a trash on another mount)
     QByteArray topdir;       // the mount's top folder with a trailing "/"; empty for the home trash
     QList<EntryId> ids;      // the trash folder, its files and its info folders
     QSet<QByteArray> placed; // own names this process has put there: known to be taken
@@ -95,10 +103,12 @@ bool SetUpTopdirTrash(const FolderHandle& top, TrashFolder& folder)
         && (st.st_mode & S_ISVTX)) {
         const FolderHandle shared = top.OpenChild(".Trash", IdOf(st));
         FolderHandle own = MakeFolder(shared, id, uid);
+        folder.path = ".Trash/" + id;
         if (own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder))
             return true;
     }
     FolderHandle own = MakeFolder(top, ".Trash-" + id, uid);
+    folder.path = ".Trash-" + id;
     return own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder);
 }
 
@@ -130,17 +140,97 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-bool IsTopdirTrashName(QByteArrayView name)
+bool IsNumber(QByteArrayView text)
 {
-    if (name == ".Trash")
-        return true;
-    if (!name.startsWith(".Trash-") || name.size() == 7)
+    if (text.isEmpty())
         return false;
-    for (char ch : name.sliced(7)) {
+    for (char ch : text) {
         if (ch < '0' || ch > '9')
             return false;
     }
     return true;
+}
+
+bool IsTopdirTrashName(QByteArrayView name)
+{
+    return name == ".Trash" || (name.startsWith(".Trash-") && IsNumber(name.sliced(7)));
+}
+
+// The top of the mount a trash folder serves, with its "/", for a trash at the top of a
+// mount ($topdir/.Trash-UID, $topdir/.Trash/UID); empty for the home trash (.../Trash).
+QByteArray TopdirOf(const QByteArray& trash)
+{
+    const qsizetype slash = trash.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray();
+    const QByteArrayView last = QByteArrayView(trash).sliced(slash + 1);
+    if (last.startsWith(".Trash-") && IsNumber(last.sliced(7)))
+        return trash.left(slash + 1);
+    const qsizetype up = slash > 0 ? trash.lastIndexOf('/', slash - 1) : -1;
+    if (IsNumber(last) && up >= 0 && QByteArrayView(trash).sliced(up + 1, slash - up - 1) == ".Trash")
+        return trash.left(up + 1);
+    return QByteArray();
+}
+
+// The subfolder name, only when it is a real folder (a link is not followed).
+FolderHandle RealChild(const FolderHandle& parent, const QByteArray& name)
+{
+    EntryId id;
+    bool isFolder = false;
+    if (!parent.EntryInfo(name, id, isFolder) || !isFolder)
+        return FolderHandle();
+    return parent.OpenChild(name, id);
+}
+
+bool OwnedBy(const FolderHandle& folder, uid_t owner)
+{
+    struct stat st;
+    return fstat(NativeHandle(folder), &st) == 0 && st.st_uid == owner;
+}
+
+// The place a .trashinfo records (its Path key in the [Trash Info] group), percent-decoded:
+// 0, or the errno of the failure (ENOENT: no record; EINVAL: no place in it).
+int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByteArray& path)
+{
+    constexpr qint64 MaxRecord = 64 * 1024;
+    const int fd = openat(NativeHandle(info), infoName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? EINVAL : errno;
+    struct stat st;
+    QByteArray bytes;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_size > MaxRecord)
+        error = EINVAL;
+    else {
+        bytes.resize(st.st_size);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error = errno;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    close(fd);
+    if (error)
+        return error;
+    bool inGroup = false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith('['))
+            inGroup = line == "[Trash Info]";
+        else if (inGroup && line.startsWith("Path=")) {
+            path = QByteArray::fromPercentEncoding(line.mid(5));
+            return path.isEmpty() ? EINVAL : 0;
+        }
+    }
+    return EINVAL;
 }
 
 } // namespace
@@ -164,14 +254,26 @@ struct Trash::State {
     QByteArray date;
 
     QRandomGenerator random{QRandomGenerator::global()->generate()};
+    std::function<void()> moveHook;
+    QString failure; // why the last move failed
+
+    // Restores: the trash folders opened so far by their paths, and the folder the last
+    // file went back into.
+    std::map<QByteArray, TrashFolder> sources;
+    QByteArray lastPlace;
+    FolderHandle lastPlaceFolder;
 
     dev_t HomeDevice();
+    const QByteArray& RealFolder(const FolderHandle& folder);
     TrashFolder* FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name, const QByteArray& path,
                            QByteArray& original);
     const QByteArray& DeletionDate();
     PutResult Put(const FolderHandle& folder, const QByteArray& name, const EntryId& id, TrashFolder& trash,
-                  const QByteArray& original);
+                  const QByteArray& original, QByteArray& placedName);
     void Forget(const TrashFolder* trash);
+
+    TrashFolder* Source(const QByteArray& path, int& error);
+    bool Place(const QByteArray& folder, quint64 device, QByteArray& obstacle, int& error);
 };
 
 // The file system of the home trash: of the trash folder itself, or of the folder it
@@ -197,6 +299,19 @@ dev_t Trash::State::HomeDevice()
     return homeDevice;
 }
 
+// Where the folder really is now (links resolved), looked up once for the files of one
+// folder; empty when the system cannot tell.
+const QByteArray& Trash::State::RealFolder(const FolderHandle& folder)
+{
+    const EntryId id = folder.Id();
+    if (id != lastFolder || lastRealFolder.isEmpty()) {
+        lastFolder = id;
+        lastMount = folder.MountId();
+        lastRealFolder = folder.RealPath();
+    }
+    return lastRealFolder;
+}
+
 TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name,
                                      const QByteArray& path, QByteArray& original)
 {
@@ -206,23 +321,26 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
             FolderHandle root = MakeFolders(homeTrash) ? FolderHandle::Open(homeTrash) : FolderHandle();
             homeId = root.Id();
             homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
-            if (!homeReady)
+            if (!homeReady) {
+                failure = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(homeTrash);
                 return nullptr;
+            }
+            home.path = homeTrash;
         }
-        // The home trash records absolute paths.
-        original = path.startsWith('/') || currentFolder.isEmpty() ? path : currentFolder + '/' + path;
+        // The home trash records absolute paths: the real one where the system tells it.
+        const QByteArray& real = RealFolder(folder);
+        if (!real.isEmpty())
+            original = (real == "/" ? real : real + '/') + name;
+        else
+            original = path.startsWith('/') || currentFolder.isEmpty() ? path : currentFolder + '/' + path;
         return &home;
     }
 
     // Another file system: the path is kept relative to the mount's top, so it must be
     // the real one (a link to a folder on the way would name the wrong mount).
-    const EntryId id = folder.Id();
-    if (id != lastFolder || lastRealFolder.isEmpty()) {
-        lastFolder = id;
-        lastMount = folder.MountId();
-        lastRealFolder = folder.RealPath();
-        if (lastRealFolder.isEmpty())
-            return nullptr;
+    if (RealFolder(folder).isEmpty()) {
+        failure = QStringLiteral("the folder's place cannot be told");
+        return nullptr;
     }
     const QByteArray realSlash = lastRealFolder == "/" ? lastRealFolder : lastRealFolder + '/';
     auto it = mounts.find(lastMount);
@@ -230,13 +348,17 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
         const FolderHandle top = folder.MountTop();
         QByteArray topdir = top.RealPath();
         TrashFolder trash;
-        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash))
+        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash)) {
+            failure = QStringLiteral("no trash can be made on this file system");
             return nullptr;
+        }
         trash.topdir = topdir == "/" ? topdir : topdir + '/';
         it = mounts.emplace(lastMount, std::move(trash)).first;
     }
-    if (!realSlash.startsWith(it->second.topdir))
+    if (!realSlash.startsWith(it->second.topdir)) {
+        failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
+    }
     original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
 }
@@ -257,7 +379,7 @@ const QByteArray& Trash::State::DeletionDate()
 }
 
 PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, const EntryId& id, TrashFolder& trash,
-                             const QByteArray& original)
+                             const QByteArray& original, QByteArray& placedName)
 {
     const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate="
         + DeletionDate() + '\n';
@@ -279,14 +401,18 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            failure = FileSystem::ErrorText(errno);
             return errno == ENOENT ? PutResult::TrashGone : PutResult::Failed;
         }
         const bool written = WriteAll(fd, record);
         if (close(fd) != 0 || !written) {
+            failure = FileSystem::ErrorText(errno);
             unlinkat(infoFd, infoName.constData(), 0);
             return PutResult::Failed;
         }
 
+        if (moveHook)
+            moveHook();
         const int error = folder.MoveNoReplace(base, trash.files, name);
         if (error == 0) {
             struct stat st;
@@ -296,20 +422,24 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
                 // restored like any trashed item.
                 if (trash.files.MoveNoReplace(name, folder, base) == 0)
                     unlinkat(infoFd, infoName.constData(), 0);
+                failure = QStringLiteral("replaced by something else just before it was moved");
                 return PutResult::Failed;
             }
             if (attempt == 0)
                 trash.placed.insert(name);
+            placedName = name;
             return PutResult::Moved;
         }
         unlinkat(infoFd, infoName.constData(), 0);
         if (error == EEXIST || error == ENOTEMPTY)
             continue; // an entry without a record holds this name
+        failure = FileSystem::ErrorText(error);
         struct stat st;
         if (error == ENOENT && fstatat(NativeHandle(folder), base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return PutResult::TrashGone; // the files folder went away
         return PutResult::Failed;
     }
+    failure = QStringLiteral("no free name in the trash");
     return PutResult::Failed;
 }
 
@@ -326,6 +456,113 @@ void Trash::State::Forget(const TrashFolder* trash)
             return;
         }
     }
+}
+
+// A trash folder to restore from, opened once: the home trash by its path (as made, links
+// on the way followed), a trash on another mount from the mount's top through real
+// folders. Its own folder, files and info must be the user's. nullptr with error set when
+// it cannot be opened.
+TrashFolder* Trash::State::Source(const QByteArray& path, int& error)
+{
+    auto it = sources.find(path);
+    if (it != sources.end())
+        return &it->second;
+    TrashFolder source;
+    source.topdir = TopdirOf(path);
+    errno = 0;
+    FolderHandle trash;
+    if (source.topdir.isEmpty()) {
+        trash = FolderHandle::Open(path);
+    } else {
+        trash = FolderHandle::Open(source.topdir);
+        for (const QByteArray& step : path.mid(source.topdir.size()).split('/')) {
+            if (trash.IsOpen())
+                trash = RealChild(trash, step);
+        }
+    }
+    const uid_t uid = getuid();
+    if (!trash.IsOpen()) {
+        error = errno == 0 || errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
+        return nullptr;
+    }
+    source.files = RealChild(trash, "files");
+    source.info = RealChild(trash, "info");
+    if (!OwnedBy(trash, uid) || !source.files.IsOpen() || !source.info.IsOpen() || !OwnedBy(source.files, uid)
+        || !OwnedBy(source.info, uid)) {
+        error = ENOENT; // not a trash folder of the user's: nothing of theirs is in it
+        return nullptr;
+    }
+    source.path = path;
+    return &sources.emplace(path, std::move(source)).first->second;
+}
+
+// Opens the folder at the absolute path folder as lastPlaceFolder, reached from "/" through
+// real folders only; the missing ones are made, private to their owner (and given to the
+// owner of the folder they are made in when root makes them), and only on the file system
+// device, the trash's: a file cannot go anywhere else. On failure: false, error set, and
+// obstacle naming what stands in a folder's place (a file, a link) if anything.
+bool Trash::State::Place(const QByteArray& folder, quint64 device, QByteArray& obstacle, int& error)
+{
+    if (folder == lastPlace && lastPlaceFolder.IsOpen())
+        return true;
+    lastPlace.clear();
+    lastPlaceFolder.Close();
+    errno = 0;
+    FolderHandle here = FolderHandle::Open("/");
+    QByteArray reached;
+    for (const QByteArray& step : folder.split('/')) {
+        if (!here.IsOpen())
+            break;
+        if (step.isEmpty())
+            continue;
+        reached += '/' + step;
+        if (step == "." || step == "..") {
+            error = EINVAL;
+            return false;
+        }
+        EntryId id;
+        bool isFolder = false;
+        bool made = false;
+        if (!here.EntryInfo(step, id, isFolder)) {
+            if (here.Id().device != device) {
+                error = EXDEV;
+                return false;
+            }
+            if (mkdirat(NativeHandle(here), step.constData(), 0700) != 0 && errno != EEXIST) {
+                error = errno;
+                return false;
+            }
+            made = true;
+            if (!here.EntryInfo(step, id, isFolder)) {
+                error = errno;
+                return false;
+            }
+        }
+        if (!isFolder) {
+            obstacle = reached;
+            error = ENOTDIR;
+            return false;
+        }
+        FolderHandle next = here.OpenChild(step, id);
+        if (!next.IsOpen()) {
+            error = errno ? errno : ENOENT;
+            return false;
+        }
+        struct stat parent;
+        if (made && geteuid() == 0 && fstat(NativeHandle(here), &parent) == 0 && parent.st_uid != 0) {
+            if (fchown(NativeHandle(next), parent.st_uid, parent.st_gid) != 0) {
+                // Then it stays root's, as any folder root makes.
+            }
+        }
+        here = std::move(next);
+    }
+    if (!here.IsOpen()) {
+        error = errno ? errno : ENOENT;
+        return false;
+    }
+    lastPlace = folder;
+    lastPlaceFolder = std::move(here);
+    return true;
 }
 
 Trash::Trash()
@@ -356,15 +593,25 @@ Trash::Trash()
 
 Trash::~Trash() = default;
 
-bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
+bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                        TrashedEntry* placed)
 {
+    m_state->failure.clear();
     try {
-        if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
+            m_state->failure = QStringLiteral("not a file name");
             return false;
+        }
         EntryId id;
         bool isFolder = false;
-        if (!folder.EntryInfo(name, id, isFolder) || isFolder)
+        if (!folder.EntryInfo(name, id, isFolder)) {
+            m_state->failure = FileSystem::ErrorText(errno);
             return false;
+        }
+        if (isFolder) {
+            m_state->failure = QStringLiteral("a folder, not a file");
+            return false;
+        }
         const dev_t device = dev_t(id.device);
 
         // A trash folder that went away since it was set up is set up again, once.
@@ -373,8 +620,15 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
             TrashFolder* trash = m_state->FolderFor(folder, device, name, path, original);
             if (!trash)
                 return false;
-            switch (m_state->Put(folder, name, id, *trash, original)) {
-            case PutResult::Moved: return true;
+            QByteArray placedName;
+            switch (m_state->Put(folder, name, id, *trash, original, placedName)) {
+            case PutResult::Moved:
+                if (placed) {
+                    placed->trashFolder = trash->topdir + trash->path;
+                    placed->name = placedName;
+                    placed->original = trash->topdir + original;
+                }
+                return true;
             case PutResult::Failed: return false;
             case PutResult::TrashGone: m_state->Forget(trash); break;
             }
@@ -401,6 +655,16 @@ bool Trash::MoveToTrash(const QString& path)
     }
 }
 
+const QString& Trash::FailureReason() const
+{
+    return m_state->failure;
+}
+
+void Trash::SetMoveHook(std::function<void()> hook)
+{
+    m_state->moveHook = std::move(hook);
+}
+
 bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const
 {
     if (atMountTop && IsTopdirTrashName(name))
@@ -415,4 +679,89 @@ bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTo
             return true;
     }
     return false;
+}
+
+RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
+{
+    reason.clear();
+    try {
+        const QByteArray& original = entry.original;
+        const qsizetype slash = original.lastIndexOf('/');
+        const QByteArray base = original.mid(slash + 1);
+        if (!original.startsWith('/') || base.isEmpty() || base == "." || base == ".." || entry.name.isEmpty()
+            || entry.name.contains('/') || entry.name == "." || entry.name == ".." || original.contains('\0')
+            || entry.name.contains('\0')) {
+            reason = QStringLiteral("not a place a file can be put back");
+            return RestoreResult::OtherRecord;
+        }
+
+        int error = 0;
+        TrashFolder* trash = m_state->Source(entry.trashFolder, error);
+        if (!trash) {
+            reason = error == ENOENT ? QStringLiteral("the trash folder is gone") : FileSystem::ErrorText(error);
+            return error == ENOENT ? RestoreResult::NotInTrash : RestoreResult::Failed;
+        }
+
+        // The trash's own record says where the file was; it must be the place expected.
+        const QByteArray infoName = entry.name + InfoSuffix;
+        QByteArray recorded;
+        error = ReadRecordedPath(trash->info, infoName, recorded);
+        if (error == ENOENT) {
+            reason = QStringLiteral("its record has left the trash");
+            return RestoreResult::NotInTrash;
+        }
+        if (error == EINVAL) {
+            reason = QStringLiteral("its record in the trash names no place");
+            return RestoreResult::OtherRecord;
+        }
+        if (error) {
+            reason = FileSystem::ErrorText(error);
+            return RestoreResult::Failed;
+        }
+        const QByteArray place = recorded.startsWith('/') || trash->topdir.isEmpty() ? recorded : trash->topdir + recorded;
+        if (place != original) {
+            reason = QStringLiteral("the trash's record names another place: ") + QString::fromUtf8(place);
+            return RestoreResult::OtherRecord;
+        }
+
+        EntryId id;
+        bool isFolder = false;
+        if (!trash->files.EntryInfo(entry.name, id, isFolder)) {
+            reason = QStringLiteral("the file has left the trash");
+            return RestoreResult::NotInTrash;
+        }
+        if (isFolder) {
+            reason = QStringLiteral("a folder holds its name in the trash");
+            return RestoreResult::OtherRecord;
+        }
+
+        QByteArray obstacle;
+        if (!m_state->Place(slash == 0 ? QByteArray("/") : original.left(slash), id.device, obstacle, error)) {
+            if (!obstacle.isEmpty()) {
+                reason = QStringLiteral("not a folder: ") + QString::fromUtf8(obstacle);
+                return RestoreResult::PlaceTaken;
+            }
+            reason = FileSystem::ErrorText(error);
+            return RestoreResult::Failed;
+        }
+        error = trash->files.MoveNoReplace(entry.name, m_state->lastPlaceFolder, base);
+        if (error == EEXIST || error == ENOTEMPTY) {
+            reason = QStringLiteral("something else is there now");
+            return RestoreResult::PlaceTaken;
+        }
+        if (error == ENOENT && !trash->files.EntryInfo(entry.name, id, isFolder)) {
+            reason = QStringLiteral("the file has left the trash");
+            return RestoreResult::NotInTrash;
+        }
+        if (error) {
+            reason = FileSystem::ErrorText(error);
+            return RestoreResult::Failed;
+        }
+        // Back in place: the record goes, so that no trash lists the file any more.
+        unlinkat(NativeHandle(trash->info), infoName.constData(), 0);
+        return RestoreResult::Restored;
+    } catch (...) {
+        reason = QStringLiteral("out of memory");
+        return RestoreResult::Failed;
+    }
 }

@@ -65,6 +65,110 @@ Please wait a little longer.</translation>
         <source>1016</source>
         <translation>Could not write the log file: </translation>
     </message>
+    <message id="1040">
+        <source>1040</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="1041">
+        <source>1041</source>
+        <translation>Put back the %1 files the last run moved to the trash?</translation>
+    </message>
+    <message id="1042">
+        <source>1042</source>
+        <translation>There is no move to the trash to undo.</translation>
+    </message>
+    <message id="1043">
+        <source>1043</source>
+        <translation>%1 files were put back.</translation>
+    </message>
+    <message id="1044">
+        <source>1044</source>
+        <translation>%1 files could not be put back.</translation>
+    </message>
+    <message id="1045">
+        <source>1045</source>
+        <translation>no longer in the trash</translation>
+    </message>
+    <message id="1046">
+        <source>1046</source>
+        <translation>the trash&apos;s record names another place</translation>
+    </message>
+    <message id="1047">
+        <source>1047</source>
+        <translation>something else is in its place</translation>
+    </message>
+    <message id="1048">
+        <source>1048</source>
+        <translation>Cannot read the undo record: </translation>
+    </message>
+    <message id="1049">
+        <source>1049</source>
+        <translation>Could not update the undo record: </translation>
+    </message>
+    <message id="1100">
+        <source>1100</source>
+        <translation>Files go to the trash.</translation>
+    </message>
+    <message id="1101">
+        <source>1101</source>
+        <translation>Files are deleted permanently. This cannot be undone.</translation>
+    </message>
+    <message id="1102">
+        <source>1102</source>
+        <translation>To delete: %1 files (%2)</translation>
+    </message>
+    <message id="1103">
+        <source>1103</source>
+        <translation>… and %1 more folders</translation>
+    </message>
+    <message id="1104">
+        <source>1104</source>
+        <translation>No folder was given: nothing will be deleted.</translation>
+    </message>
+    <message id="1105">
+        <source>1105</source>
+        <translation>Nothing would be deleted.</translation>
+    </message>
+    <message id="1106">
+        <source>1106</source>
+        <translation>Checking: %1 files (Esc to cancel)</translation>
+    </message>
+    <message id="1107">
+        <source>1107</source>
+        <translation>%1: %2 files (%3)</translation>
+    </message>
+    <message id="1108">
+        <source>1108</source>
+        <translation>(no extension)</translation>
+    </message>
+    <message id="1109">
+        <source>1109</source>
+        <translation>Files that stay: %1</translation>
+    </message>
+    <message id="1110">
+        <source>1110</source>
+        <translation>Of them, small images: %1</translation>
+    </message>
+    <message id="1111">
+        <source>1111</source>
+        <translation>Empty folders to remove: %1</translation>
+    </message>
+    <message id="1112">
+        <source>1112</source>
+        <translation>%1 cannot be cleaned: the root folder and the home folder itself are never cleaned. Choose a folder inside it.</translation>
+    </message>
+    <message id="1113">
+        <source>1113</source>
+        <translation>Stop the cleanup?</translation>
+    </message>
+    <message id="1114">
+        <source>1114</source>
+        <translation>The cleanup was stopped.</translation>
+    </message>
+    <message id="1115">
+        <source>1115</source>
+        <translation>%1 files could not be deleted.</translation>
+    </message>
     <message id="2001">
         <source>2001</source>
         <translation>Marrowgate  ver 2.2.0</translation>
@@ -148,6 +252,10 @@ Please wait a little longer.</translation>
     <message id="2021">
         <source>2021</source>
         <translation>RichEdit1</translation>
+    </message>
+    <message id="2022">
+        <source>2022</source>
+        <translation>Choose the folders to clean</translation>
     </message>
 </context>
 </TS>

@@ -19,25 +19,37 @@ bool IsWebAddress(const QUrl& url)
 
 } // namespace
 
-// The download is bounded (HttpGet::Limits), so a slow or silent server costs seconds at
-// most.
-bool SponsoredLink::LoadSponsoredLink()
-{
-    m_url.clear();
-    QByteArray body;
-    if (!HttpGet::Get(QUrl(LoadStr(sSponsorListUrl)), QByteArrayLiteral("MRGT_CSV_Downloader"), body))
-        return false;
+SponsoredLink::SponsoredLink() = default;
 
-    // Seeded from the clock at each start; one draw from 0 to 32767.
-    QRandomGenerator generator(quint32(QDateTime::currentSecsSinceEpoch()));
-    const quint32 draw = generator.bounded(32768u);
-    QString text;
-    QString link;
-    if (!ChooseSponsorLine(body, draw, text, link))
-        return false;
-    m_text = text;
-    m_url = link;
-    return true;
+SponsoredLink::~SponsoredLink() = default;
+
+// The download is bounded (HttpGet::Limits): a slow or silent server is given up after
+// seconds, and the window shows the default meanwhile.
+void SponsoredLink::LoadSponsoredLink(std::function<void()> chosen)
+{
+    const auto loaded = [this, chosen = std::move(chosen)](bool ok, const QByteArray& body) {
+        // Destroys the download, whose answer this is: nothing of it is used after.
+        m_download.reset();
+        if (!ok)
+            return;
+        // Seeded from the clock at each start; one draw from 0 to 32767.
+        QRandomGenerator generator(quint32(QDateTime::currentSecsSinceEpoch()));
+        const quint32 draw = generator.bounded(32768u);
+        QString text;
+        QString link;
+        if (!ChooseSponsorLine(body, draw, text, link))
+            return;
+        m_text = text;
+        m_url = link;
+        if (chosen)
+            chosen();
+    };
+    m_download = HttpGet::Start(QUrl(LoadStr(sSponsorListUrl)), QByteArrayLiteral("MRGT_CSV_Downloader"), loaded);
+}
+
+void SponsoredLink::Abort()
+{
+    m_download.reset();
 }
 
 void SponsoredLink::UseDefault()

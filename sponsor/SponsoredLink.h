@@ -2,16 +2,30 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+namespace HttpGet {
+class Download;
+}
+
 // The sponsored link at the foot of the window: one line of a small list downloaded from
 // the maker's server, or the built-in default; the window shows Text() and a click opens
-// Url().
+// Url(). The list is downloaded in the background, so the window never waits for it.
 class SponsoredLink
 {
 public:
-    // Downloads the list (string 1010) and draws one line. True when a line was chosen:
-    // Text() and Url() are then that line's. False when nothing could be chosen: Url() is
-    // then empty and Text() unchanged.
-    bool LoadSponsoredLink();
+    SponsoredLink();
+    ~SponsoredLink();
+
+    // Starts downloading the list (string 1010). When a line can be chosen from it, Text()
+    // and Url() become that line's and chosen is called, from the event loop; when none
+    // can, nothing changes and nothing is called. A download still under way is dropped.
+    void LoadSponsoredLink(std::function<void()> chosen);
+    // Whether a download is under way.
+    bool Loading() const { return m_download != nullptr; }
+    // Drops a download under way at once: its line never comes.
+    void Abort();
 
     // The built-in default: text 1011, link 1012.
     void UseDefault();
@@ -26,4 +40,5 @@ public:
 private:
     QString m_text;
     QString m_url;
+    std::unique_ptr<HttpGet::Download> m_download;
 };

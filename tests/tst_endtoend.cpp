@@ -23,6 +23,10 @@
 
 namespace {
 
+// The keys that press OK in a confirmation whose default button is Cancel (permanent mode):
+// Tab from Cancel comes round to OK.
+const QString PressOk = QStringLiteral("Tab Return");
+
 QStringList Sorted(QStringList list)
 {
     list.sort();
@@ -194,6 +198,9 @@ private Q_SLOTS:
     void englishBoxes();
     void commandLineWithoutFolderStaysOpen();
     void killedRunLeavesItsRecord();
+    void programFolderInsideTheTree();
+    void escapeStopsARun();
+    void undoAtTheNextStart();
 };
 
 void TestEndToEnd::commandLineRunCleansFolders()
@@ -274,7 +281,8 @@ void TestEndToEnd::permanentModeWithSmallImages()
     s.make({"broken.png", "notes.txt", "tiff/scan.tif"}); // an image that cannot be read stays
     s.start({s.tree.path()});
 
-    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    // Deleting for good, the confirmation's default button is Cancel: Tab goes to OK.
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", PressOk));
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
@@ -356,7 +364,7 @@ void TestEndToEnd::killedRunLeavesItsRecord()
     const QString root = s.tree.path();
     const QString log = s.logFile();
     s.start({root});
-    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", PressOk));
     const qint64 pid = s.program.processId();
     std::optional<Throttle> throttle(std::in_place, pid);
 
@@ -426,6 +434,108 @@ void TestEndToEnd::killedRunLeavesItsRecord()
     qInfo("%d of %d files removed when the tree was looked at, all logged; killed %.1f s later, "
           "%lld logged in all, %d removed without a line since",
           goneBeforeLook, int(removable.size()), killedAfter / 1000.0, qint64(logged.size()), goneUnlogged);
+}
+
+// The tree chosen holds the program's own folder, in permanent mode: the program, its
+// settings, its log, its single-instance mark and its trash stay; the rest is cleaned.
+void TestEndToEnd::programFolderInsideTheTree()
+{
+    QTemporaryDir tree;
+    for (const char* file : {"notes.txt", "sub/doc.pdf", "photo.jpg"})
+        QVERIFY(WriteFile(tree.filePath(file), "x"));
+    ProgramCopy copy(QStringLiteral("MRGT"), tree.path());
+    QVERIFY(copy.isValid());
+    const QByteArray settings("[Settings]\nExcludeExtensions=jpg\nUseRecycleBin=0\nEnableLog=1\n");
+    QVERIFY(WriteFile(copy.file("settings.ini"), settings));
+    const QStringList programFiles = Snapshot(copy.folder());
+    QProcess program;
+    QVERIFY(copy.start(program, {tree.path()}));
+
+    QVERIFY(ProgramCopy::answerBox(program, "確認", PressOk));
+    QVERIFY(ProgramCopy::answerBox(program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+
+    const QString programFolder = QDir(copy.folder()).dirName();
+    QCOMPARE(Snapshot(tree.path()), Sorted(QStringList{"photo.jpg", programFolder + "/"}
+                                           + [&] {
+                                                 QStringList inside;
+                                                 for (const QString& entry : Snapshot(copy.folder()))
+                                                     inside.append(programFolder + "/" + entry);
+                                                 return inside;
+                                             }()));
+    // Everything the program had is there, and its log and its mark besides.
+    QStringList now = Snapshot(copy.folder());
+    QVERIFY(now.removeOne("mrgt_log.txt"));
+    QVERIFY2(now.removeOne("run/MRGT.lock"), qPrintable(now.join(' ')));
+    QCOMPARE(now, programFiles);
+    QStringList texts;
+    ReadLog(copy.file("mrgt_log.txt"), texts);
+    QVERIFY(texts.contains("Skipped folder (protected): " + copy.folder()));
+    QVERIFY(texts.contains("Deleted: " + tree.filePath("notes.txt")));
+    QVERIFY(texts.contains("Total files in folder: 3"));
+}
+
+// Esc in the window during a run asks whether to stop; yes stops it after the file at hand,
+// the log says the folder was cancelled, and the completion box says the run was stopped.
+void TestEndToEnd::escapeStopsARun()
+{
+    Session s;
+    const int files = 40000;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(WriteFile(s.path(QStringLiteral("big/%1/file%2.tmp").arg(i / 500).arg(i)), "x"));
+    s.start({s.path("big")});
+
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    const QString window = ProgramCopy::waitForWindow(s.program, QStringLiteral("^Marrowgate"));
+    QVERIFY(!window.isEmpty());
+    QVERIFY(ProgramCopy::pressKey(window, "Escape"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return")); // yes: stop
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    QVERIFY(texts.contains("Cancelled: " + s.path("big")));
+    QVERIFY(!texts.contains("Finished processing folder: " + s.path("big")));
+    const int left = Snapshot(s.path("big")).filter(QStringLiteral(".tmp")).size();
+    QVERIFY2(left > 0 && left < files, qPrintable(QString::number(left)));
+    // Every file that went has its line, and only those.
+    QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), files - left);
+}
+
+// A command-line run in trash mode closes its window after the completion box; the next
+// start of the program puts its files back when Ctrl+Z is typed in the window.
+void TestEndToEnd::undoAtTheNextStart()
+{
+    Session s;
+    s.make({"a/photo.jpg", "a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"});
+    const QStringList before = Snapshot(s.tree.path());
+    s.start({s.path("a")});
+    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
+    QCOMPARE(Trashed(s.copy.dataHome()).size(), 3);
+    QVERIFY(!QFileInfo::exists(s.path("a/gone")));
+
+    QProcess again;
+    QVERIFY(s.copy.start(again));
+    const QString window = ProgramCopy::waitForWindow(again, "^Marrowgate");
+    QVERIFY2(!window.isEmpty(), "the window did not open");
+    QVERIFY(ProgramCopy::pressKey(window, "ctrl+z"));
+    QVERIFY(ProgramCopy::answerBox(again, "元に戻す", "Return"));
+    QVERIFY(ProgramCopy::answerBox(again, "完了", "Return"));
+    QVERIFY(ProgramCopy::closeWindow(window));
+    QCOMPARE(ProgramCopy::waitForExit(again), 0);
+
+    QCOMPARE(Snapshot(s.tree.path()), before);
+    for (const char* file : {"a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"})
+        QCOMPARE(ReadFile(s.path(file)), QByteArray(file));
+    QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
+    QStringList texts;
+    ReadLog(s.logFile(), texts);
+    QCOMPARE(Sorted(texts.filter(QRegularExpression(QStringLiteral("^Restored: ")))),
+             Sorted({"Restored: " + s.path("a/notes.txt"), "Restored: " + s.path("a/sub/doc.pdf"),
+                     "Restored: " + s.path("a/gone/deep/x.tmp")}));
 }
 
 QTEST_MAIN(TestEndToEnd)

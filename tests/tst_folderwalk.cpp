@@ -91,6 +91,10 @@ private Q_SLOTS:
     void linksToFoldersAreLeftAlone();
     void deepTreeWithFewOpenFiles();
     void stopEndsTheWalkBeforeTheNextFile();
+    void previewMatchesTheRun_data();
+    void previewMatchesTheRun();
+    void refusedTargets_data();
+    void refusedTargets();
 
     void companionFolderSurvives_data();
     void companionFolderSurvives();
@@ -348,6 +352,98 @@ void TestFolderWalk::stopEndsTheWalkBeforeTheNextFile()
     QCOMPARE(f.countFiles(f.root()), 2); // the two files still there
     QVERIFY(Exists(f.path("empty"))); // no folder removed after the stop
     QVERIFY(Exists(f.root()));
+}
+
+void TestFolderWalk::previewMatchesTheRun_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("keep");
+    QTest::addColumn<bool>("small");
+
+    QTest::newRow("mixed") << QStringList{"a.txt", "b.TXT", "keep.jpg", "sub/c.pdf", "sub/deeper/d", "web/page.html"}
+                           << QStringList{"empty", "sub/empty"} << "jpg" << false;
+    QTest::newRow("everything kept") << QStringList{"a.jpg", "sub/b.jpg"} << QStringList{"empty"} << "jpg" << false;
+    QTest::newRow("everything goes") << QStringList{"a.txt", "sub/b.txt"} << QStringList{} << "jpg" << false;
+    QTest::newRow("small images") << QStringList{"doc.txt", "sub/note.txt"} << QStringList{} << "png" << true;
+    QTest::newRow("nothing kept by an empty list") << QStringList{"a.txt"} << QStringList{} << "" << false;
+}
+
+// The preview counts what the run then does: the files that go (with their sizes, by
+// extension), the files that stay, the folders that go.
+void TestFolderWalk::previewMatchesTheRun()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, keep);
+    QFETCH(bool, small);
+    Fixture f(false);
+    qint64 bytes = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        QVERIFY(WriteFile(f.path("tree/" + files[i]), QByteArray(10 * (i + 1), 'x')));
+        if (!files[i].endsWith(".jpg"))
+            bytes += 10 * (i + 1);
+    }
+    for (const QString& folder : folders)
+        QVERIFY(QDir().mkpath(f.path("tree/" + folder)));
+    if (small) {
+        MakeImage(f.path("tree/big.png"), 400, 400);
+        MakeImage(f.path("tree/sub/tiny.png"), 20, 20);
+        f.options.deleteSmallImages = true;
+        f.options.minWidth = f.options.minHeight = 300;
+    }
+    f.options.keepListText = keep;
+    const QString tree = f.path("tree");
+    CleanupRun previewRun(f.options, f.observer);
+    const FolderPreview preview = previewRun.Preview(QFile::encodeName(tree));
+    QVERIFY(f.observer.lines.isEmpty()); // a preview logs nothing and removes nothing
+    const int before = f.countFiles(tree);
+    QCOMPARE(preview.files, before);
+
+    const QStringList log = f.walk(keep, tree);
+    if (keep.isEmpty()) {
+        QVERIFY(preview.skipped);
+        QCOMPARE(preview.goes, 0);
+        return;
+    }
+    QCOMPARE(preview.goes, f.counters.deleted);
+    QCOMPARE(preview.stays, before - f.counters.deleted);
+    QCOMPARE(preview.folders, int(log.filter("Removed empty folder: ").size()));
+    QCOMPARE(preview.smallImages, int(log.filter("(small-dimension images)").size()));
+    int counted = 0;
+    for (const FolderPreview::Files& kind : preview.byExtension)
+        counted += kind.count;
+    QCOMPARE(counted, preview.goes);
+    if (!small) {
+        QCOMPARE(preview.bytes, bytes);
+        if (preview.byExtension.contains("txt"))
+            QCOMPARE(preview.byExtension.value("txt").count, int(files.filter(QRegularExpression("\\.(txt|TXT)$")).size()));
+    }
+}
+
+void TestFolderWalk::refusedTargets_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("root, another spelling") << "//." << true;
+    QTest::newRow("home") << "HOME" << true;
+    QTest::newRow("home with a slash") << "HOME/" << true;
+    QTest::newRow("link to home") << "LINK" << true;
+    QTest::newRow("folder in home") << "HOME/inside" << false;
+    QTest::newRow("folder in root") << "/tmp" << false;
+}
+
+void TestFolderWalk::refusedTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    Fixture f(false);
+    f.make({}, {"home/inside"});
+    QVERIFY(QFile::link(f.path("home"), f.path("link")));
+    EnvironmentOverride home("HOME", QFile::encodeName(f.path("home")));
+    target.replace("HOME", f.path("home")).replace("LINK", f.path("link"));
+    QCOMPARE(CleanupRun::IsRefusedTarget(QFile::encodeName(target)), refused);
 }
 
 void TestFolderWalk::companionFolderSurvives_data()

@@ -7,11 +7,13 @@
 #include <QtTest>
 
 // The one GET of the internet layer, against servers started by the test on 127.0.0.1.
+// Every test runs twice: waited for (Get) and in the background (Start).
 class TestHttpGet : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void cleanup();
 
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void testAuthorityIsTrustedOnlyWhenAdded();
+    void backgroundAnswerComesFromTheEventLoop();
+    void destroyedDownloadNeverAnswers();
 
 private:
     bool get(const QUrl& url, QByteArray& body, qint64* elapsed = nullptr);
@@ -32,6 +36,13 @@ private:
     const HttpGet::Limits m_limits{500, 1000};
     const QByteArray m_agent = QByteArrayLiteral("MRGT_CSV_Downloader");
 };
+
+void TestHttpGet::initTestCase_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("waited for") << false;
+    QTest::newRow("in the background") << true;
+}
 
 void TestHttpGet::initTestCase()
 {
@@ -47,9 +58,26 @@ void TestHttpGet::cleanup()
 bool TestHttpGet::get(const QUrl& url, QByteArray& body, qint64* elapsed)
 {
     HttpGet::SetExtraCaCertificates({m_certificates.authority});
+    QFETCH_GLOBAL(bool, background);
     QElapsedTimer clock;
     clock.start();
-    const bool ok = HttpGet::Get(url, m_agent, body, m_limits);
+    bool ok = false;
+    if (background) {
+        int answers = 0;
+        body = "left over";
+        const auto download = HttpGet::Start(url, m_agent, [&](bool fetched, const QByteArray& answer) {
+            ++answers;
+            ok = fetched;
+            body = answer;
+        }, m_limits);
+        if (!QTest::qWaitFor([&] { return answers > 0; }, 40000))
+            return false;
+        QTest::qWait(50); // one answer only
+        if (answers != 1)
+            return false;
+    } else {
+        ok = HttpGet::Get(url, m_agent, body, m_limits);
+    }
     if (elapsed)
         *elapsed = clock.elapsed();
     return ok;
@@ -215,6 +243,55 @@ void TestHttpGet::testAuthorityIsTrustedOnlyWhenAdded()
     QVERIFY(get(server.Url(), body));
     HttpGet::SetExtraCaCertificates({});
     QVERIFY(!HttpGet::Get(server.Url(), m_agent, body, m_limits));
+}
+
+void TestHttpGet::backgroundAnswerComesFromTheEventLoop()
+{
+    QFETCH_GLOBAL(bool, background);
+    if (!background)
+        QSKIP("a background download only");
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "A,a", {}, HttpsTestServer::Behaviour::Held});
+    HttpGet::SetExtraCaCertificates({m_certificates.authority});
+
+    for (const QUrl& url : {QUrl("http://127.0.0.1/list.csv"), server.Url()}) {
+        bool answered = false;
+        QByteArray body;
+        const auto download = HttpGet::Start(url, m_agent, [&](bool, const QByteArray& answer) {
+            answered = true;
+            body = answer;
+        }, m_limits);
+        QVERIFY(!answered); // never from inside Start, not even for an address refused at once
+        if (url.scheme() == "https") {
+            QTRY_COMPARE(server.requests.size(), 1);
+            QVERIFY(!answered);
+            server.Release();
+        }
+        QTRY_VERIFY(answered);
+        QCOMPARE(body, url.scheme() == "https" ? QByteArray("A,a") : QByteArray());
+    }
+}
+
+void TestHttpGet::destroyedDownloadNeverAnswers()
+{
+    QFETCH_GLOBAL(bool, background);
+    if (!background)
+        QSKIP("a background download only");
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "A,a", {}, HttpsTestServer::Behaviour::Held});
+    HttpGet::SetExtraCaCertificates({m_certificates.authority});
+
+    bool answered = false;
+    auto download = HttpGet::Start(server.Url(), m_agent, [&](bool, const QByteArray&) { answered = true; }, m_limits);
+    QTRY_COMPARE(server.requests.size(), 1);
+    download.reset();
+    // The connection is dropped at once, and the answer released later finds nobody.
+    QTRY_COMPARE_WITH_TIMEOUT(server.disconnections, 1, 5000);
+    server.Release();
+    QTest::qWait(m_limits.totalMs + 100);
+    QVERIFY(!answered);
 }
 
 QTEST_GUILESS_MAIN(TestHttpGet)

@@ -223,6 +223,8 @@ private Q_SLOTS:
     void missingAndDeletedFiles();
     void notRegularFiles();
     void nothingIsCached();
+    void hugeSparseFilesAreReadOnlyAtTheirStart_data();
+    void hugeSparseFilesAreReadOnlyAtTheirStart();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -461,6 +463,58 @@ void TestImageSize::nothingIsCached()
 
     make("changing.jpg", "now a note\n");
     QVERIFY(!GetImageSize(path("changing.jpg"), width, height));
+}
+
+namespace {
+
+// Bytes this process has read so far (the kernel's count of what read calls returned).
+qint64 BytesRead()
+{
+    const QByteArray io = ReadFile(QStringLiteral("/proc/self/io"));
+    for (const QByteArray& line : io.split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestImageSize::hugeSparseFilesAreReadOnlyAtTheirStart_data()
+{
+    QTest::addColumn<QString>("header"); // the file whose first bytes the huge file takes
+    QTest::addColumn<bool>("measured");
+    QTest::newRow("JPEG start, then zeros") << "jpeg start" << false;
+    QTest::newRow("HEIC start, then zeros") << "heic start" << false;
+    QTest::newRow("whole JPEG, then zeros") << "odd.jpg" << true;
+}
+
+// A header followed by a gigabyte of zeros (a sparse file takes no disk): measuring it
+// reads a few MiB at most, whatever the reader makes of the zeros.
+void TestImageSize::hugeSparseFilesAreReadOnlyAtTheirStart()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, measured);
+    QByteArray start;
+    if (header == "jpeg start")
+        start = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    else if (header == "heic start")
+        start = ReadFile(path("odd.heic")).left(32);
+    else
+        start = ReadFile(path(header));
+    QVERIFY(!start.isEmpty());
+    make("huge.jpg", start);
+    QVERIFY(QFile::resize(path("huge.jpg"), qint64(1) << 30));
+
+    const qint64 before = BytesRead();
+    QVERIFY(before >= 0);
+    int width = -1;
+    int height = -1;
+    QCOMPARE(GetImageSize(path("huge.jpg"), width, height), measured);
+    const qint64 read = BytesRead() - before;
+    QVERIFY2(read <= 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    if (measured)
+        QCOMPARE(QSize(width, height), QSize(123, 45));
 }
 
 QTEST_GUILESS_MAIN(TestImageSize)

@@ -368,15 +368,18 @@ void TestLogMemo::contextMenu()
         QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
     LogMemo& memo = *f.create().MemoLog;
 
+    // Its own entries, then what the window adds to the view (the undo), after a separator.
     std::unique_ptr<QMenu> empty(memo.CreateContextMenu());
-    QCOMPARE(empty->actions().size(), 2);
+    QCOMPARE(empty->actions().size(), 4);
     QVERIFY(!empty->actions().at(0)->isEnabled()); // nothing to copy
     QVERIFY(!empty->actions().at(1)->isEnabled()); // nothing to select
+    QVERIFY(empty->actions().at(2)->isSeparator());
+    QCOMPARE(empty->actions().at(3), f.form->UndoAction);
 
     memo.Model()->Append({"a", "b", "c"});
     std::unique_ptr<QMenu> menu(memo.CreateContextMenu());
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.size(), 4);
     QCOMPARE(Before(actions[0]->text(), QLatin1Char('\t')), copy);
     QCOMPARE(actions[0]->text().section(QLatin1Char('\t'), 1), QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
     QCOMPARE(Before(actions[1]->text(), QLatin1Char('\t')), selectAll);
@@ -387,18 +390,6 @@ void TestLogMemo::contextMenu()
     QCOMPARE(memo.SelectionLast(), 2);
     std::unique_ptr<QMenu> withSelection(memo.CreateContextMenu());
     QVERIFY(withSelection->actions().at(0)->isEnabled());
-
-    // What the window adds to the view comes after its own entries.
-    int undone = 0;
-    QAction undo(QStringLiteral("元に戻す"));
-    connect(&undo, &QAction::triggered, this, [&] { ++undone; });
-    memo.addAction(&undo);
-    std::unique_ptr<QMenu> extended(memo.CreateContextMenu());
-    QCOMPARE(extended->actions().size(), 4);
-    QVERIFY(extended->actions().at(2)->isSeparator());
-    QCOMPARE(extended->actions().at(3), &undo);
-    extended->actions().at(3)->trigger();
-    QCOMPARE(undone, 1);
 }
 
 // The wheel, the keys and the bars scroll the lines, up and down and sideways.

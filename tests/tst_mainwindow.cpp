@@ -28,6 +28,7 @@ private Q_SLOTS:
     void builtInTexts();
     void drawnColours();
     void tabOrder();
+    void desktopFontAtTheFormsSizes();
     void hintsStayThirtySeconds();
 
     void keyFilter_data();
@@ -35,7 +36,7 @@ private Q_SLOTS:
     void loadedTextIsNotFiltered();
 
     void busyStateSwitchesSettingControlsOnly();
-    void closeRefusedWhileBusy();
+    void closeDuringARunAsksToStop();
     void closeAllowedWhenIdle();
     void sessionEndRefusedWhileBusy();
     void destroyFreesLogLines();
@@ -187,7 +188,8 @@ void TestMainWindow::tabOrder()
     TForm1& form = f.create();
     const QList<QWidget*> expected = {form.EditExtensions, form.CheckBoxDeleteSmallImage, form.EditWidth,
                                       form.EditHeight, form.CheckBoxUseRecycleBin, form.CheckBoxEnableLog,
-                                      form.MemoLog, Control<QLabel>(form, "RichEdit1")};
+                                      Control<QLabel>(form, "Label10"), form.MemoLog,
+                                      Control<QLabel>(form, "RichEdit1")};
     QStringList chain; // the widgets that Tab reaches, from the first one on
     for (QWidget* widget = form.EditExtensions; chain.size() < expected.size(); widget = widget->nextInFocusChain()) {
         if (widget->focusPolicy() & Qt::TabFocus)
@@ -197,9 +199,35 @@ void TestMainWindow::tabOrder()
     for (QWidget* widget : expected)
         names.append(widget->objectName());
     QCOMPARE(chain, names);
-    for (QWidget* noFocus : {static_cast<QWidget*>(Control<QLabel>(form, "Label1")), static_cast<QWidget*>(Control<QGroupBox>(form, "GroupBox1")),
+    for (QWidget* noFocus : {static_cast<QWidget*>(Control<QLabel>(form, "Label1")), static_cast<QWidget*>(Control<QLabel>(form, "Label11")),
+                             static_cast<QWidget*>(Control<QGroupBox>(form, "GroupBox1")),
                              static_cast<QWidget*>(form.ProgressBar)})
         QCOMPARE(noFocus->focusPolicy(), Qt::NoFocus);
+}
+
+void TestMainWindow::desktopFontAtTheFormsSizes()
+{
+    // Whatever the desktop's interface font is, the form uses it at its own pixel sizes.
+    const QFont desktop = QApplication::font();
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(17);
+    QApplication::setFont(serif);
+    WindowFixture f;
+    TForm1& form = f.create();
+    QApplication::setFont(desktop);
+
+    QCOMPARE(form.font().family(), serif.family());
+    QCOMPARE(form.font().pixelSize(), 12); // 15 units at 120 pixels per inch
+    QCOMPARE(form.EditExtensions->font().family(), serif.family());
+    QCOMPARE(form.EditExtensions->font().pixelSize(), 12);
+    const QFont link = Control<QLabel>(form, "Label10")->font();
+    QCOMPARE(link.family(), serif.family());
+    QCOMPARE(link.pixelSize(), 12);
+    QVERIFY(link.underline());
+    const QFont banner = Control<QLabel>(form, "RichEdit1")->font();
+    QCOMPARE(banner.family(), serif.family());
+    QCOMPARE(banner.pixelSize(), 13); // 16 units
+    QVERIFY(banner.bold() && banner.underline());
 }
 
 void TestMainWindow::hintsStayThirtySeconds()
@@ -302,20 +330,21 @@ void TestMainWindow::busyStateSwitchesSettingControlsOnly()
     QCOMPARE(MemoLines(form), QStringList{"kept"});
 }
 
-void TestMainWindow::closeRefusedWhileBusy()
+// During a run the close button asks whether to stop the run; the window never closes in
+// the middle of it.
+void TestMainWindow::closeDuringARunAsksToStop()
 {
     WindowFixture f;
     TForm1& form = f.create();
     form.show();
     DialogRecorder recorder;
+    recorder.QueueAnswer(Dialogs::Answer::No);
     form.SetBusyState(true);
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
     QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, QStringLiteral("削除処理中はこのソフトを終了できません。\n\nもうしばらくお待ちください。"));
-    QCOMPARE(recorder.boxes[0].caption, QStringLiteral("注意"));
-    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::Ok);
-    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("処理を中止しますか？"));
+    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::YesNo);
     QVERIFY(form.IsProcessing);
 }
 

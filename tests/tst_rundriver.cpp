@@ -6,10 +6,18 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QUrl>
 #include <QtTest>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +46,14 @@ struct Fixture : WindowFixture {
             QVERIFY(QDir().mkpath(path(folder)));
     }
 
+    // Shown and active, as the window a user types in: its shortcuts take keys.
+    void showActive() const
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
     void expectIdle() const
     {
         QVERIFY(!form->IsProcessing);
@@ -57,6 +73,16 @@ private Q_SLOTS:
     void confirmationText_data();
     void confirmationText();
     void onlyFilesDropped();
+    void previewInTheConfirmation_data();
+    void previewInTheConfirmation();
+    void previewNamesTenFoldersAtMost();
+    void realConfirmationBox();
+    void nothingWouldBeRemoved();
+    void homeFolderIsRefused();
+    void escapeDuringThePreviewCancels();
+    void stopDuringARun_data();
+    void stopDuringARun();
+    void failuresInTheCompletionBox();
     void fileAndTwoFolders();
     void cancelChangesNothing();
     void emptyKeepList();
@@ -67,6 +93,8 @@ private Q_SLOTS:
     void progressIsShownBeforeTheBox();
     void linkToFolderCountsAsFolder();
     void realDropEvent();
+    void folderNamesThatAreNotText_data();
+    void folderNamesThatAreNotText();
     void dropDuringRunRunsAfter();
     void errorInsideRunLeavesWindowUsable();
 
@@ -98,7 +126,8 @@ void TestRunDriver::confirmationText()
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.tree.path()}));
     QCOMPARE(f.dialogs.boxes.size(), 1);
-    QCOMPARE(f.dialogs.boxes[0].text, text);
+    // The box's own text comes first, exactly; the preview follows after a blank line.
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(text + "\n\n"), qPrintable(f.dialogs.boxes[0].text));
     QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("確認"));
     QCOMPARE(f.dialogs.boxes[0].buttons, Dialogs::Buttons::OkCancel);
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
@@ -110,11 +139,218 @@ void TestRunDriver::onlyFilesDropped()
     f.make({"a.txt", "b.txt"});
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
     QCOMPARE(f.dialogs.boxes.size(), 1); // the confirmation only
+    QVERIFY(f.dialogs.boxes[0].text.endsWith("\n\nフォルダが含まれていないため、何も削除されません。"));
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(!QFile::exists(f.program.file("mrgt_log.txt")));
     QVERIFY(QFile::exists(f.path("a.txt")));
     f.expectIdle();
+}
+
+void TestRunDriver::previewInTheConfirmation_data()
+{
+    QTest::addColumn<bool>("useTrash");
+    QTest::newRow("trash") << true;
+    QTest::newRow("permanent") << false;
+}
+
+// What would go is counted by the run's own decisions: by extension, largest first, with
+// what stays and the folders that would go; in permanent mode Enter cancels.
+void TestRunDriver::previewInTheConfirmation()
+{
+    QFETCH(bool, useTrash);
+    Fixture f;
+    f.form->CheckBoxUseRecycleBin->setChecked(useTrash);
+    QVERIFY(WriteFile(f.path("one/a.txt"), QByteArray(100, 'a')));
+    QVERIFY(WriteFile(f.path("one/sub/b.txt"), QByteArray(250, 'b')));
+    QVERIFY(WriteFile(f.path("one/c.log"), QByteArray(1000, 'c')));
+    QVERIFY(WriteFile(f.path("one/README"), QByteArray(5, 'r')));
+    QVERIFY(WriteFile(f.path("one/keep.jpg"), QByteArray(7000, 'k')));
+    QVERIFY(QDir().mkpath(f.path("one/empty")));
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
+    f.form->WMDropFiles(Paths({f.path("one")}));
+
+    QCOMPARE(f.dialogs.boxes.size(), 1);
+    const DialogRecorder::Box& box = f.dialogs.boxes[0];
+    const QString mode = useTrash ? "ごみ箱に移動します。" : "完全に削除します。元に戻せません。";
+    QVERIFY2(box.text.endsWith("\n\n" + f.path("one") + "\n\n" + mode + "\n削除: 4 個のファイル (1.4 kB)"),
+             qPrintable(box.text));
+    QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 bytes)\n(拡張子なし): 1 個 (5 bytes)\n\n"
+                                         "残るファイル: 1 個\n削除される空のフォルダ: 2 個"));
+    QCOMPARE(box.defaultButton, useTrash ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel);
+    QVERIFY(QFile::exists(f.path("one/a.txt"))); // a preview removes nothing
+    f.expectIdle();
+}
+
+// The real box: its text, the table in its details, and Cancel as its default button in
+// permanent mode, so that one Enter deletes nothing.
+void TestRunDriver::realConfirmationBox()
+{
+    Fixture f;
+    f.form->CheckBoxUseRecycleBin->setChecked(false);
+    QVERIFY(WriteFile(f.path("one/a.txt"), QByteArray(100, 'a')));
+    f.form->show();
+    const Dialogs::MessageBoxHandler recorder = Dialogs::SetMessageBoxHandler({}); // the real box
+    QString text;
+    QString details;
+    QString defaultButton;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        text = box->text();
+        details = box->detailedText();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(10);
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    Dialogs::SetMessageBoxHandler(recorder);
+
+    QVERIFY2(text.endsWith(f.path("one") + "\n\n完全に削除します。元に戻せません。\n削除: 1 個のファイル (100 bytes)"),
+             qPrintable(text));
+    QCOMPARE(details, QStringLiteral(".txt: 1 個 (100 bytes)\n\n残るファイル: 0 個\n削除される空のフォルダ: 1 個"));
+    QCOMPARE(defaultButton, QStringLiteral("キャンセル"));
+    QVERIFY(QFile::exists(f.path("one/a.txt"))); // Enter cancelled
+    f.expectIdle();
+}
+
+void TestRunDriver::previewNamesTenFoldersAtMost()
+{
+    Fixture f;
+    QStringList folders;
+    for (int i = 1; i <= 12; ++i) {
+        folders.append(f.path(QStringLiteral("folder %1").arg(i, 2, 10, QLatin1Char('0'))));
+        QVERIFY(WriteFile(folders.last() + "/x.txt", "x"));
+    }
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
+    f.form->WMDropFiles(Paths(folders));
+    const QString shown = folders.mid(0, 10).join('\n') + "\n…ほか 2 個のフォルダ";
+    QVERIFY2(f.dialogs.boxes[0].text.contains("\n\n" + shown + "\n\n"), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY(f.dialogs.boxes[0].text.endsWith("削除: 12 個のファイル (12 bytes)"));
+}
+
+void TestRunDriver::nothingWouldBeRemoved()
+{
+    Fixture f;
+    f.make({"one/a.jpg", "one/sub/b.png"});
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    QVERIFY2(f.dialogs.boxes[0].text.endsWith("\n削除されるものはありません。"), qPrintable(f.dialogs.boxes[0].text));
+}
+
+// The home folder itself is refused with a box of its own; the other folders of the same
+// drop go on with their own preview.
+void TestRunDriver::homeFolderIsRefused()
+{
+    Fixture f;
+    f.make({"home/notes.txt", "home/inside/a.txt", "other/b.txt"});
+    EnvironmentOverride home("HOME", QFile::encodeName(f.path("home")));
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);     // the refusal
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel); // the confirmation of the others
+    f.form->WMDropFiles(Paths({f.path("home"), f.path("other"), f.path("home/inside")}));
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QVERIFY(f.dialogs.boxes[0].text.startsWith(f.path("home") + " は整理できません。"));
+    QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
+    QVERIFY(f.dialogs.boxes[1].text.contains("\n\n" + f.path("other") + "\n" + f.path("home/inside") + "\n\n"));
+    QVERIFY(f.dialogs.boxes[1].text.endsWith("削除: 2 個のファイル (2 bytes)"));
+
+    // Only the home folder dropped: its refusal, and no confirmation at all.
+    f.form->WMDropFiles(Paths({f.path("home")}));
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    QVERIFY(QFile::exists(f.path("home/notes.txt")));
+    f.expectIdle();
+}
+
+// Esc while the preview walks: nothing happens, as with the box's Cancel.
+void TestRunDriver::escapeDuringThePreviewCancels()
+{
+    Fixture f;
+    f.make({"one/a.txt", "one/b.txt"});
+    f.showActive();
+    QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    QVERIFY(f.dialogs.boxes.isEmpty());
+    QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
+    QVERIFY(f.memo().isEmpty());
+    f.expectIdle();
+}
+
+void TestRunDriver::stopDuringARun_data()
+{
+    QTest::addColumn<bool>("closeButton"); // else Esc
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Esc, yes") << false << true;
+    QTest::newRow("Esc, no") << false << false;
+    QTest::newRow("close button, yes") << true << true;
+}
+
+// Asked during a run, a stop takes effect after the file at hand: the folder is logged as
+// cancelled with what was done, the log file is saved, the completion box says so, and
+// the other folders of the drop are not run. Through the close button, the window then
+// closes.
+void TestRunDriver::stopDuringARun()
+{
+    QFETCH(bool, closeButton);
+    QFETCH(bool, yes);
+    Fixture f;
+    f.make({"one/a.txt", "one/b.txt", "one/c.txt", "two/d.txt"});
+    f.showActive();
+    // At the confirmation, a stop is put in the event queue: the run's first pump takes it.
+    f.dialogs.QueueAction([&] {
+        QTimer::singleShot(0, f.form.get(), [&] {
+            if (closeButton)
+                f.form->close();
+            else
+                QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        });
+    });
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.QueueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    f.form->WMDropFiles(Paths({f.path("one"), f.path("two")}));
+
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
+    QCOMPARE(f.dialogs.boxes[1].buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    const QString done = f.dialogs.boxes[2].text;
+    if (!yes) {
+        QCOMPARE(done, QStringLiteral("プロセスは正常に終了しました。"));
+        QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
+        return;
+    }
+    QCOMPARE(done, QStringLiteral("プロセスは正常に終了しました。\n\n処理を中止しました。"));
+    QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
+    QVERIFY(QFile::exists(f.path("two/d.txt")));
+    const QStringList logged = f.logFile();
+    QCOMPARE(logged.mid(4), (QStringList{QString(71, '-'), "Cancelled: " + f.path("one"),
+                                          "Total files in folder: 3", "Total files targeted for deletion: 0",
+                                          "Successfully deleted: 0", "Failed to delete: 0", QString(71, '-')}));
+    if (closeButton)
+        QTRY_VERIFY(!f.form->isVisible());
+    else
+        QVERIFY(f.form->isVisible());
+    f.expectIdle();
+}
+
+// The completion box is honest: a file that could not go makes it a warning, counts it,
+// and names it with the system's reason in the details.
+void TestRunDriver::failuresInTheCompletionBox()
+{
+    Fixture f;
+    f.make({"one/stuck.txt", "one/free.txt"});
+    Immutable stuck;
+    if (!stuck.Set(f.path("one/stuck.txt")))
+        QSKIP("this file system does not make files immutable");
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    stuck.Release();
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QCOMPARE(f.dialogs.boxes[1].text,
+             QStringLiteral("プロセスは正常に終了しました。\n\n1 個のファイルを削除できませんでした。"));
+    QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.dialogs.boxes[1].details, f.path("one/stuck.txt") + ": " + SystemErrorText(EPERM));
+    QVERIFY(f.logFile().contains("Failed to delete: " + f.path("one/stuck.txt")));
 }
 
 void TestRunDriver::fileAndTwoFolders()
@@ -306,6 +542,46 @@ void TestRunDriver::realDropEvent()
     QTRY_COMPARE(f.dialogs.boxes.size(), 2); // the run starts once the drop is answered
     QVERIFY(!QFile::exists(f.path("one")));
     QCOMPARE(f.memo().at(1), "Starting processing folder: " + f.path("one"));
+}
+
+void TestRunDriver::folderNamesThatAreNotText_data()
+{
+    QTest::addColumn<bool>("dropped"); // else named on the command line
+    QTest::newRow("dropped") << true;
+    QTest::newRow("command line") << false;
+}
+
+// A folder whose name is Latin-1, not UTF-8: its bytes arrive as they are, from a dropped
+// URL or from the command line, and the folder is cleaned like any other.
+void TestRunDriver::folderNamesThatAreNotText()
+{
+    QFETCH(bool, dropped);
+    Fixture f;
+    const QByteArray folder = QFile::encodeName(f.tree.path()) + " caf\xE9";
+    QCOMPARE(mkdir(folder.constData(), 0700), 0);
+    const int file = open((folder + "/x.txt").constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(file >= 0);
+    close(file);
+
+    if (dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.form.get(), &drop);
+        QTRY_COMPARE(f.dialogs.boxes.size(), 2);
+    } else {
+        CommandLineOverride commandLine(QList<QByteArray>{" " + folder + " "});
+        f.form->show();
+        QTRY_VERIFY(!f.form->isVisible());
+    }
+    struct stat st;
+    QVERIFY(stat(folder.constData(), &st) != 0); // cleaned and removed
+    const QString shown = f.tree.path() + " caf\\xE9";
+    QVERIFY(f.logFile().contains("Starting processing folder: " + shown));
+    QVERIFY(f.logFile().contains("Deleted: " + shown + "/x.txt"));
 }
 
 void TestRunDriver::dropDuringRunRunsAfter()

@@ -37,10 +37,6 @@ private Q_SLOTS:
     void cannotWrite();
     void frozenFolderWritableFile();
     void writeStopsAtTheFailingKey();
-
-private:
-    // No test talks to the maker's server.
-    StringOverride m_sponsorAddress{sSponsorListUrl, QStringLiteral("https://127.0.0.1:1/list.csv")};
 };
 
 namespace {
@@ -64,7 +60,8 @@ void TestSettings::cleanup()
 
 void TestSettings::defaultsWithoutFile()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     DialogRecorder recorder;
     TForm1 form;
     QCOMPARE(form.EditExtensions->text(), QStringLiteral("jpg,png,webp"));
@@ -82,7 +79,8 @@ void TestSettings::defaultsWithoutFile()
 
 void TestSettings::settingsSurviveARestart()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     {
         TForm1 form;
         form.EditExtensions->setText(QStringLiteral("gif,写真"));
@@ -134,7 +132,8 @@ void TestSettings::textKeys()
     QFETCH(QString, width);
     QFETCH(QString, height);
 
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     QVERIFY(WriteFile(folder.file("settings.ini"), file));
     DialogRecorder recorder;
     {
@@ -169,7 +168,8 @@ void TestSettings::keepListTrimmedOnSave()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
 
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     TForm1 form;
     form.EditExtensions->setText(typed);
     form.EditWidth->setText(QStringLiteral(" 30 ")); // the thresholds are stored unchanged
@@ -211,7 +211,8 @@ void TestSettings::flags()
     QFETCH(QString, stored);
     QFETCH(bool, ticked);
 
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     QVERIFY(WriteFile(folder.file("settings.ini"), "[Settings]\n" + key.toUtf8() + "=" + stored.toUtf8() + "\n"));
     TForm1 form;
     auto* box = form.findChild<QCheckBox*>(QStringLiteral("CheckBox") + key);
@@ -224,7 +225,8 @@ void TestSettings::flags()
 
 void TestSettings::otherLinesSurviveASave()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     QVERIFY(WriteFile(folder.file("settings.ini"), "; Marrowgate\n"
                                                    "[Window]\n"
                                                    "Left=10\n"
@@ -263,7 +265,8 @@ void TestSettings::otherLinesSurviveASave()
 
 void TestSettings::longValueComesBackCut()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     const QString list = QStringLiteral("jpg,").repeated(525); // 2,100 characters
     QVERIFY(WriteFile(folder.file("settings.ini"), "[Settings]\nExcludeExtensions=" + list.toUtf8() + "\n"));
     TForm1 form;
@@ -276,7 +279,8 @@ void TestSettings::longValueComesBackCut()
 
 void TestSettings::utf16FileStaysUtf16()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     QVERIFY(WriteFile(folder.file("settings.ini"),
                       Utf16LeFile(QStringLiteral("[Settings]\r\nExcludeExtensions=jpg,写真\r\nEnableLog=0\r\n"))));
     TForm1 form;
@@ -322,7 +326,8 @@ void TestSettings::cannotWrite()
     QFETCH(QString, width);
     QFETCH(QString, reason);
 
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     if (english)
         QVERIFY(QFile::copy(BuiltEnglishModule(), folder.file("MRGT.ENU")));
     const QString file = folder.file("settings.ini");
@@ -380,7 +385,8 @@ void TestSettings::cannotWrite()
 // it lies, without a word.
 void TestSettings::frozenFolderWritableFile()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     const QString file = folder.file("settings.ini");
     QVERIFY(WriteFile(file, "; mine\n[Settings]\nWidth=640\n"));
     Immutable frozen(folder.path());
@@ -409,7 +415,8 @@ void TestSettings::frozenFolderWritableFile()
 
 void TestSettings::writeStopsAtTheFailingKey()
 {
-    TempProgramFolder folder;
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
     DialogRecorder recorder;
     TForm1 form;
     form.EditExtensions->setText(QStringLiteral("gif"));

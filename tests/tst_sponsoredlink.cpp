@@ -41,6 +41,10 @@ private Q_SLOTS:
     void endlessDownloadIsGivenUpAfterTenSeconds();
     void defaultBannerComesFromTheLanguageModule();
     void builtInListAddressGivesTheDefault();
+    void windowAppearsBeforeASlowServerAnswers();
+    void clickBeforeTheLineArrivesOpensTheDefault();
+    void closingDuringADownloadDoesNotWait_data();
+    void closingDuringADownloadDoesNotWait();
 
     void click_data();
     void click();
@@ -49,8 +53,9 @@ private Q_SLOTS:
     void hoverColours();
 
 private:
-    // Shows a window whose list address is url; the time the showing took in *elapsed.
-    void showWindow(TForm1& form, const QUrl& url, qint64* elapsed = nullptr);
+    // Shows a window whose list address is url, and waits until its download has ended;
+    // false when it did not end. The time from the showing to the end in *elapsed.
+    bool showWindow(TForm1& form, const QUrl& url, qint64* elapsed = nullptr);
 
     TestCertificates m_certificates;
     QList<QUrl> m_opened;
@@ -83,14 +88,16 @@ void TestSponsoredLink::cleanupTestCase()
     Shell::SetOpenUrlHandler({});
 }
 
-void TestSponsoredLink::showWindow(TForm1& form, const QUrl& url, qint64* elapsed)
+bool TestSponsoredLink::showWindow(TForm1& form, const QUrl& url, qint64* elapsed)
 {
     SetStringOverride(sSponsorListUrl, url.toString());
     QElapsedTimer clock;
     clock.start();
-    form.show(); // the banner is filled before the window appears
+    form.show(); // the banner is filled in the background
+    const bool ended = QTest::qWaitFor([&] { return !form.Sponsor().Loading(); }, 40000);
     if (elapsed)
         *elapsed = clock.elapsed();
+    return ended;
 }
 
 void TestSponsoredLink::bannerShowsDownloadedLine()
@@ -101,9 +108,10 @@ void TestSponsoredLink::bannerShowsDownloadedLine()
                                      {}, HttpsTestServer::Behaviour::Answer});
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, server.Url());
+    SetStringOverride(sSponsorListUrl, server.Url().toString());
+    form.show();
 
-    QCOMPARE(Banner(form)->text(), QStringLiteral("[PR] 日本の店"));
+    QTRY_COMPARE_WITH_TIMEOUT(Banner(form)->text(), QStringLiteral("[PR] 日本の店"), 20000);
     QCOMPARE(Banner(form)->toolTip(), QStringLiteral("[PR] 日本の店"));
     QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://shop.example/item?id=1,2"));
     QCOMPARE(server.requests.size(), 1);
@@ -117,7 +125,7 @@ void TestSponsoredLink::requestCarriesAgentAndNoCache()
     server.SetResponse("/list.csv", {200, "A,https://a.example/", {}, HttpsTestServer::Behaviour::Answer});
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, server.Url());
+    QVERIFY(showWindow(form, server.Url()));
 
     QCOMPARE(server.requests.size(), 1);
     const QByteArray head = server.requests.first().toLower();
@@ -143,7 +151,7 @@ void TestSponsoredLink::errorStatusBodyIsUsed()
     server.SetResponse("/list.csv", {status, "Error page,https://error.example/", {}, HttpsTestServer::Behaviour::Answer});
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, server.Url());
+    QVERIFY(showWindow(form, server.Url()));
 
     QCOMPARE(Banner(form)->text(), QStringLiteral("Error page"));
     QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://error.example/"));
@@ -190,16 +198,24 @@ void TestSponsoredLink::defaultBanner()
 
     WindowFixture f;
     TForm1& form = f.create();
-    qint64 elapsed = 0;
-    showWindow(form, url, &elapsed);
-
     const QString text = QStringLiteral("[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！");
+    SetStringOverride(sSponsorListUrl, url.toString());
+    form.show();
+    QVERIFY(form.isVisible());
+    QCOMPARE(Banner(form)->text(), text); // from the start
+    QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(QTest::qWaitFor([&] { return !form.Sponsor().Loading(); }, 40000));
+    const qint64 elapsed = clock.elapsed();
+
+    // The download has ended: the default stays.
     QCOMPARE(Banner(form)->text(), text);
     QCOMPARE(Banner(form)->toolTip(), text);
     QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
     QVERIFY(form.Sponsor().Url().startsWith("https://"));
     QVERIFY(f.dialogs.boxes.isEmpty()); // a failed load is silent
-    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("the window waited %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("the download took %1 ms").arg(elapsed)));
 }
 
 void TestSponsoredLink::listOfTheLargestSizeIsUsed()
@@ -215,7 +231,7 @@ void TestSponsoredLink::listOfTheLargestSizeIsUsed()
 
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, server.Url());
+    QVERIFY(showWindow(form, server.Url()));
     QCOMPARE(Banner(form)->text(), QStringLiteral("Sale"));
     QCOMPARE(form.Sponsor().Url().size(), line.size() - 5);
     QVERIFY(form.Sponsor().Url().endsWith("az"));
@@ -229,7 +245,7 @@ void TestSponsoredLink::endlessDownloadIsGivenUpAfterTenSeconds()
     WindowFixture f;
     TForm1& form = f.create();
     qint64 elapsed = 0;
-    showWindow(form, server.Url(), &elapsed);
+    QVERIFY(showWindow(form, server.Url(), &elapsed));
 
     QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
     QVERIFY2(elapsed >= 9900 && elapsed < 40000, qPrintable(QStringLiteral("given up after %1 ms").arg(elapsed)));
@@ -240,7 +256,7 @@ void TestSponsoredLink::defaultBannerComesFromTheLanguageModule()
     WindowFixture f;
     QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
     TForm1& form = f.create();
-    showWindow(form, RefusingUrl());
+    QVERIFY(showWindow(form, RefusingUrl()));
 
     const QString text = QStringLiteral("[PR] What is selling fast right now? Check the Rakuten Ichiba best-seller ranking!");
     QCOMPARE(Banner(form)->text(), text);
@@ -257,8 +273,92 @@ void TestSponsoredLink::builtInListAddressGivesTheDefault()
     QVERIFY(QUrl(LoadStr(sSponsorListUrl)).scheme() == "https");
     TForm1& form = f.create();
     form.show();
+    QVERIFY(QTest::qWaitFor([&] { return !form.Sponsor().Loading(); }, 40000));
     QCOMPARE(Banner(form)->text(), LoadStr(sSponsorDefaultText));
     QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
+}
+
+void TestSponsoredLink::windowAppearsBeforeASlowServerAnswers()
+{
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "Sale,https://shop.example/sale", {}, HttpsTestServer::Behaviour::Held});
+    WindowFixture f;
+    TForm1& form = f.create();
+    SetStringOverride(sSponsorListUrl, server.Url().toString());
+    form.show();
+
+    // Shown, with the default banner, while the server holds its answer back.
+    QVERIFY(form.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+    QCOMPARE(Banner(form)->text(), LoadStr(sSponsorDefaultText));
+    QCOMPARE(Banner(form)->toolTip(), LoadStr(sSponsorDefaultText));
+    QCOMPARE(form.Sponsor().Url(), LoadStr(sSponsorDefaultUrl));
+    QVERIFY(form.Sponsor().Loading());
+
+    server.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(Banner(form)->text(), QStringLiteral("Sale"), 20000);
+    QCOMPARE(Banner(form)->toolTip(), QStringLiteral("Sale"));
+    QCOMPARE(form.Sponsor().Url(), QStringLiteral("https://shop.example/sale"));
+    QVERIFY(!form.Sponsor().Loading());
+    QVERIFY(f.dialogs.boxes.isEmpty());
+}
+
+void TestSponsoredLink::clickBeforeTheLineArrivesOpensTheDefault()
+{
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "Sale,https://shop.example/sale", {}, HttpsTestServer::Behaviour::Held});
+    WindowFixture f;
+    TForm1& form = f.create();
+    SetStringOverride(sSponsorListUrl, server.Url().toString());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+
+    QTest::mouseClick(Banner(form), Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(LoadStr(sSponsorDefaultUrl))});
+    server.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(form.Sponsor().Url(), QStringLiteral("https://shop.example/sale"), 20000);
+    QTest::mouseClick(Banner(form), Qt::LeftButton);
+    QCOMPARE(m_opened, (QList<QUrl>{QUrl(LoadStr(sSponsorDefaultUrl)), QUrl("https://shop.example/sale")}));
+}
+
+void TestSponsoredLink::closingDuringADownloadDoesNotWait_data()
+{
+    QTest::addColumn<bool>("destroyed"); // the window destroyed without a close first
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestSponsoredLink::closingDuringADownloadDoesNotWait()
+{
+    QFETCH(bool, destroyed);
+    HttpsTestServer server(m_certificates.trusted, m_certificates.key);
+    QVERIFY(server.Listen());
+    server.SetResponse("/list.csv", {200, "Sale,https://shop.example/sale", {}, HttpsTestServer::Behaviour::Silent});
+    WindowFixture f;
+    TForm1& form = f.create();
+    SetStringOverride(sSponsorListUrl, server.Url().toString());
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+    QVERIFY(form.Sponsor().Loading());
+
+    QElapsedTimer clock;
+    clock.start();
+    if (destroyed) {
+        f.form.reset();
+    } else {
+        QVERIFY(form.close());
+        QVERIFY(!form.Sponsor().Loading());
+    }
+    const qint64 elapsed = clock.elapsed();
+    // The connection is dropped at once, long before the download's 10 s bound.
+    QTRY_COMPARE_WITH_TIMEOUT(server.disconnections, 1, 5000);
+    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("the close took %1 ms").arg(elapsed)));
+    if (!destroyed) {
+        QTest::qWait(200); // nothing comes later either
+        QCOMPARE(Banner(form)->text(), LoadStr(sSponsorDefaultText));
+    }
 }
 
 void TestSponsoredLink::click_data()
@@ -290,7 +390,7 @@ void TestSponsoredLink::click()
     server.SetResponse("/list.csv", {200, "Sale," + link.toUtf8(), {}, HttpsTestServer::Behaviour::Answer});
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, server.Url());
+    QVERIFY(showWindow(form, server.Url()));
     QCOMPARE(form.Sponsor().Url(), link);
     m_opened.clear();
     QTest::mouseClick(Banner(form), Qt::LeftButton);
@@ -310,13 +410,13 @@ void TestSponsoredLink::clickOpensTheLinkShown()
     server.SetResponse("/list.csv", {200, "Sale,https://shop.example/sale", {}, HttpsTestServer::Behaviour::Answer});
     WindowFixture f;
     TForm1& downloaded = f.create();
-    showWindow(downloaded, server.Url());
+    QVERIFY(showWindow(downloaded, server.Url()));
     QTest::mouseClick(Banner(downloaded), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl("https://shop.example/sale")});
 
     m_opened.clear();
     TForm1 fallback;
-    showWindow(fallback, RefusingUrl());
+    QVERIFY(showWindow(fallback, RefusingUrl()));
     QTest::mouseClick(Banner(fallback), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl(LoadStr(sSponsorDefaultUrl))});
 }
@@ -325,7 +425,7 @@ void TestSponsoredLink::onlyALeftClickOnTheBannerOpens()
 {
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, RefusingUrl());
+    QVERIFY(showWindow(form, RefusingUrl()));
     const QPoint inside = Banner(form)->rect().center();
 
     QTest::mouseClick(Banner(form), Qt::RightButton, {}, inside);
@@ -343,7 +443,7 @@ void TestSponsoredLink::hoverColours()
 {
     WindowFixture f;
     TForm1& form = f.create();
-    showWindow(form, RefusingUrl());
+    QVERIFY(showWindow(form, RefusingUrl()));
     const auto colour = [&] { return Banner(form)->palette().color(QPalette::WindowText); };
     QCOMPARE(colour(), QColor(Qt::blue));
 

@@ -5,7 +5,9 @@
 #include "core/ProgramPaths.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QtTest>
 
@@ -20,9 +22,14 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void secondInstanceExitsAtOnce();
-    void killedInstanceDoesNotBlock();
+    void secondStartHandsItsFoldersOver();
+    void secondStartWithoutFoldersRaisesTheWindow();
+    void killedInstanceLeavesNothingInTheWay();
+    void handOverNobodyTakesEndsWithOne();
     void closedWindowEndsWithZero();
+    void installedCopyKeepsItsFilesInTheUsersFolders();
+    void installedEnglishModule_data();
+    void installedEnglishModule();
 
     void errorBoxText_data();
     void errorBoxText();
@@ -74,43 +81,122 @@ void TestStartUp::start(QProcess& process, const QStringList& folders)
     QVERIFY(m_copy->start(process, folders));
 }
 
-void TestStartUp::secondInstanceExitsAtOnce()
+void TestStartUp::secondStartHandsItsFoldersOver()
 {
     QProcess first;
     start(first);
-    QVERIFY(waitForLock(true));
+    QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
+    // One folder by its full path, one relative to the second start's working folder.
+    QVERIFY(WriteFile(m_copy->file("work/absolute/notes.txt"), "x"));
+    QVERIFY(WriteFile(m_copy->file("work/relative 相対/notes.txt"), "x"));
+    QVERIFY(WriteFile(m_copy->file("work/relative 相対/photo.jpg"), "x"));
 
     QProcess second;
-    QElapsedTimer clock;
-    clock.start();
-    start(second, {m_copy->folder()});
-    QVERIFY(second.waitForFinished(5000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 1);
-    QVERIFY2(clock.elapsed() < 2000, "the second instance did not end at once");
+    QVERIFY(m_copy->start(second, {m_copy->file("work/absolute"), "relative 相対"}, m_copy->file("work")));
+    QCOMPARE(ProgramCopy::waitForExit(second), 0);
     QVERIFY(second.readAllStandardOutput().isEmpty());
 
-    QCOMPARE(first.state(), QProcess::Running);
-    QVERIFY(QFile::exists(m_copy->file("MRGT"))); // its folder argument was not processed
+    // The running window asks, as for a drop, and runs both in one run.
+    QVERIFY(ProgramCopy::answerBox(first, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(first, "完了", "Return"));
+    QVERIFY(!QFile::exists(m_copy->file("work/absolute/notes.txt")));
+    QVERIFY(!QFile::exists(m_copy->file("work/relative 相対/notes.txt")));
+    QVERIFY(QFile::exists(m_copy->file("work/relative 相対/photo.jpg")));
+    QCOMPARE(first.state(), QProcess::Running); // a drop's run leaves the window open
     first.kill();
     first.waitForFinished();
 }
 
-void TestStartUp::killedInstanceDoesNotBlock()
+namespace {
+
+// The top-level windows of the X server, top-most first.
+QStringList Stacking()
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    if (!xwininfo.waitForFinished(10000))
+        return {};
+    QStringList windows;
+    static const QRegularExpression line(QStringLiteral("^\\s+(0x[0-9a-f]+) "));
+    for (const QString& text : QString::fromLatin1(xwininfo.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            windows.append(QString::number(match.captured(1).toULongLong(nullptr, 16)));
+    }
+    return windows;
+}
+
+} // namespace
+
+void TestStartUp::secondStartWithoutFoldersRaisesTheWindow()
 {
     QProcess first;
     start(first);
-    QVERIFY(waitForLock(true));
+    const QString window = ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate"));
+    QVERIFY(!window.isEmpty());
+    QProcess cover; // another program's window over it
+    cover.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("900x900+0+0")});
+    QProcess search; // xlogo does not tell its process id: found by its class
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--class"), QStringLiteral("xlogo")});
+    QVERIFY(search.waitForFinished(20000));
+    const QString covering = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QVERIFY(!covering.isEmpty());
+    QTRY_VERIFY(Stacking().indexOf(covering) >= 0 && Stacking().indexOf(covering) < Stacking().indexOf(window));
+
+    QProcess second;
+    start(second);
+    QCOMPARE(ProgramCopy::waitForExit(second), 0);
+    QTRY_VERIFY(Stacking().indexOf(window) >= 0 && Stacking().indexOf(window) < Stacking().indexOf(covering));
+    QTest::qWait(200);
+    QVERIFY(!ProgramCopy::isShown(first, QStringLiteral("^確認$"))); // nothing to confirm
+    QCOMPARE(first.state(), QProcess::Running);
+    cover.kill();
+    cover.waitForFinished();
+    first.kill();
+    first.waitForFinished();
+}
+
+void TestStartUp::killedInstanceLeavesNothingInTheWay()
+{
+    QProcess first;
+    start(first);
+    QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
+    QVERIFY(QFileInfo(m_copy->runtimeFolder() + "/MRGT.socket").exists());
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished());
     QVERIFY(waitForLock(false));
+    QVERIFY(QFileInfo(m_copy->runtimeFolder() + "/MRGT.socket").exists()); // left behind
 
+    // The next start is the running window, and takes the starts after it.
     QProcess next;
     start(next);
-    QVERIFY(waitForLock(true));
+    QVERIFY(!ProgramCopy::waitForWindow(next, QStringLiteral("^Marrowgate")).isEmpty());
+    QVERIFY(lockHeld());
+    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QProcess later;
+    start(later, {m_copy->file("work")});
+    QCOMPARE(ProgramCopy::waitForExit(later), 0);
+    QVERIFY(ProgramCopy::answerBox(next, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(next, "完了", "Return"));
+    QVERIFY(!QFile::exists(m_copy->file("work/notes.txt")));
     QCOMPARE(next.state(), QProcess::Running);
     next.kill();
     next.waitForFinished();
+}
+
+void TestStartUp::handOverNobodyTakesEndsWithOne()
+{
+    // The mark is held by something that never listens: the start waits a while for a
+    // window to take its folders, then gives up.
+    SingleInstance holder(QStringLiteral("MRGT"));
+    QVERIFY(holder.Acquire());
+    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QProcess program;
+    start(program, {m_copy->file("work")});
+    QCOMPARE(ProgramCopy::waitForExit(program), 1);
+    QVERIFY(!ProgramCopy::isShown(program, QStringLiteral(".")));
+    QVERIFY(QFile::exists(m_copy->file("work/notes.txt")));
 }
 
 void TestStartUp::closedWindowEndsWithZero()
@@ -126,6 +212,74 @@ void TestStartUp::closedWindowEndsWithZero()
     QCOMPARE(ReadFile(m_copy->file("settings.ini")),
              QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
                         "UseRecycleBin=1\nEnableLog=1\n"));
+}
+
+void TestStartUp::installedCopyKeepsItsFilesInTheUsersFolders()
+{
+    // A program folder that nobody, root included, may write: an installed program.
+    ProgramCopy copy(QStringLiteral("bin/MRGT"));
+    QVERIFY(copy.isValid());
+    copy.setEnvironment("XDG_CONFIG_HOME", copy.file("home/config"));
+    copy.setEnvironment("XDG_STATE_HOME", copy.file("home/state"));
+    QVERIFY(WriteFile(copy.file("work/notes.txt"), "x"));
+    Immutable frozen(copy.file("bin"));
+    if (!frozen.isSet())
+        QSKIP("this file system does not make folders immutable");
+
+    QProcess program;
+    QVERIFY(copy.start(program, {copy.file("work")}));
+    QVERIFY(ProgramCopy::answerBox(program, "確認", "Return"));
+    QVERIFY(ProgramCopy::answerBox(program, "完了", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+
+    QVERIFY(!QFile::exists(copy.file("work/notes.txt")));
+    QCOMPARE(ReadFile(copy.file("home/config/marrowgate/settings.ini")),
+             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(copy.file("home/state/marrowgate/mrgt_log.txt")).contains("notes.txt"));
+    for (const char* folder : {"home/config", "home/config/marrowgate", "home/state", "home/state/marrowgate"})
+        QCOMPARE(QFileInfo(copy.file(folder)).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                         | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QDir(copy.file("bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"MRGT"});
+}
+
+void TestStartUp::installedEnglishModule_data()
+{
+    // LANGUAGE sets the Japanese user's language: LANG=ja_JP.UTF-8 would need the locale
+    // generated, or the box's title reaches the X server in a form xdotool cannot match.
+    QTest::addColumn<QString>("lang");     // LANG
+    QTest::addColumn<QString>("language"); // LANGUAGE: the interface languages in order
+    QTest::addColumn<QString>("caption");  // of the confirmation box
+    QTest::newRow("English user") << "en_US.UTF-8" << "" << "Confirm";
+    QTest::newRow("French user") << "C.UTF-8" << "fr_FR" << "Confirm";
+    QTest::newRow("English first, Japanese second") << "C.UTF-8" << "en_GB:ja_JP" << "Confirm";
+    QTest::newRow("Japanese user") << "C.UTF-8" << "ja_JP:en_US" << "確認";
+}
+
+void TestStartUp::installedEnglishModule()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QString, caption);
+    // An install tree: bin/MRGT beside share/marrowgate/MRGT.ENU.
+    ProgramCopy copy(QStringLiteral("bin/MRGT"));
+    QVERIFY(copy.isValid());
+    QVERIFY(QDir().mkpath(copy.file("share/marrowgate")));
+    QVERIFY(QFile::copy(BuiltEnglishModule(), copy.file("share/marrowgate/MRGT.ENU")));
+    copy.setEnvironment("XDG_CONFIG_HOME", copy.file("home/config"));
+    copy.setEnvironment("XDG_STATE_HOME", copy.file("home/state"));
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+        copy.setEnvironment(name, QString());
+    copy.setEnvironment("LANG", lang);
+    copy.setEnvironment("LANGUAGE", language);
+    QVERIFY(QDir().mkpath(copy.file("work")));
+
+    QProcess program;
+    QVERIFY(copy.start(program, {copy.file("work")}));
+    QVERIFY(ProgramCopy::answerBox(program, caption, "Escape")); // a cancelled command line closes the window
+    QCOMPARE(ProgramCopy::waitForExit(program), 0);
+    QVERIFY(QFile::exists(copy.file("home/config/marrowgate/settings.ini")));
+    QVERIFY(!QFile::exists(copy.file("bin/settings.ini")));
 }
 
 void TestStartUp::errorBoxText_data()

@@ -11,6 +11,9 @@ private Q_SLOTS:
     void trim();
     void strToIntDef_data();
     void strToIntDef();
+    void showName_data();
+    void showName();
+    void trimBytes();
 };
 
 void TestTextFunctions::trim_data()
@@ -77,6 +80,42 @@ void TestTextFunctions::strToIntDef()
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(StrToIntDef(text, -7), value);
+}
+
+void TestTextFunctions::showName_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("/home/a b/c.txt") << "/home/a b/c.txt";
+    QTest::newRow("Japanese") << QByteArray("/tmp/\xE5\x86\x99\xE7\x9C\x9F") << QString::fromUtf8("/tmp/写真");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9.txt") << "caf\\xE9.txt";
+    QTest::newRow("line feed") << QByteArray("a\nb") << "a\\nb";
+    QTest::newRow("carriage return and tab") << QByteArray("a\r\tb") << "a\\r\\tb";
+    QTest::newRow("other control") << QByteArray("a\x01\x1F\x7F") << "a\\x01\\x1F\\x7F";
+    QTest::newRow("cut sequence") << QByteArray("x\xE5\x86") << "x\\xE5\\x86";
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << "\\xC0\\xAF";
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80";
+    QTest::newRow("valid around invalid") << QByteArray("\xC3\xA9\xFF\xC3\xA9") << QString::fromUtf8("é\\xFFé");
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x93\xB7") << QString::fromUtf8("📷");
+    QTest::newRow("a forged log line") << QByteArray("x\r\n2024-01-01 00:00:00 Deleted: /etc")
+                                       << "x\\r\\n2024-01-01 00:00:00 Deleted: /etc";
+}
+
+// Every name is shown on one line, and every byte that is not valid UTF-8 text can be told.
+void TestTextFunctions::showName()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(ShowName(bytes), shown);
+    QVERIFY(!ShowName(bytes).contains(QLatin1Char('\n')) && !ShowName(bytes).contains(QLatin1Char('\r')));
+}
+
+void TestTextFunctions::trimBytes()
+{
+    QCOMPARE(TrimBytes("  /a b/caf\xE9 \t\n"), QByteArray("/a b/caf\xE9"));
+    QCOMPARE(TrimBytes("\xE3\x80\x80x"), QByteArray("\xE3\x80\x80x")); // the ideographic space stays
+    QCOMPARE(TrimBytes(" \x01 "), QByteArray());
 }
 
 QTEST_APPLESS_MAIN(TestTextFunctions)

@@ -1,3 +1,4 @@
+#include "OtherMount.h"
 #include "TestSupport.h"
 #include "TrashCli.h"
 
@@ -74,12 +75,6 @@ FileId IdOf(const QString& path)
     return {st.st_dev, st.st_ino};
 }
 
-dev_t DeviceOf(const QString& path)
-{
-    struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
-}
-
 QByteArray InfoField(const QString& infoFile, const QByteArray& key)
 {
     for (const QByteArray& line : ReadFile(infoFile).split('\n')) {
@@ -88,51 +83,6 @@ QByteArray InfoField(const QString& infoFile, const QByteArray& key)
     }
     return QByteArray();
 }
-
-// A file system other than the temp folder's: our own tmpfs when we may mount one (it is
-// unmounted at the end), else /dev/shm when it is one and its trash folders are free.
-class OtherMount
-{
-public:
-    explicit OtherMount(const QString& folder)
-    {
-        QDir().mkpath(folder);
-        if (geteuid() == 0
-            && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                           QStringLiteral("mrgt-test"), folder}) == 0) {
-            m_top = folder;
-            m_own = true;
-        } else {
-            const QString shm = QStringLiteral("/dev/shm");
-            if (DeviceOf(shm) != DeviceOf(folder) && QFileInfo(shm).isWritable() && !Exists(shm + "/.Trash")
-                && !Exists(shm + "/.Trash-" + Uid))
-                m_top = shm;
-        }
-        if (!m_top.isEmpty())
-            m_work = m_top + QStringLiteral("/mrgt-test-%1").arg(QCoreApplication::applicationPid());
-    }
-    ~OtherMount()
-    {
-        if (m_own) {
-            if (QProcess::execute(QStringLiteral("umount"), {m_top}) != 0)
-                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_top});
-        } else if (!m_top.isEmpty()) {
-            for (const QString& entry : {m_work, m_top + "/.Trash", m_top + "/.Trash-" + Uid}) {
-                QFile::remove(entry); // a file or a link
-                QDir(entry).removeRecursively();
-            }
-        }
-    }
-    bool IsValid() const { return !m_top.isEmpty(); }
-    bool IsOwn() const { return m_own; }
-    QString Top() const { return m_top; }
-    QString Work() const { return m_work; } // a folder of ours on that file system, made as needed
-
-private:
-    QString m_top;
-    QString m_work;
-    bool m_own = false;
-};
 
 } // namespace
 

@@ -108,6 +108,7 @@ void HttpsTestServer::Accept()
         socket->setParent(this);
         auto* received = new QByteArray;
         connect(socket, &QObject::destroyed, this, [received] { delete received; });
+        connect(socket, &QAbstractSocket::disconnected, this, [this] { ++disconnections; });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QIODevice::readyRead, this, [this, socket, received] {
             const bool headRead = received->contains("\r\n\r\n");
@@ -128,7 +129,23 @@ void HttpsTestServer::Answer(QSslSocket* socket, const QByteArray& head)
     const Response response = found != m_responses.constEnd() ? *found : Response{404, {}, {}, Behaviour::Answer};
     if (response.behaviour == Behaviour::Silent)
         return;
+    if (response.behaviour == Behaviour::Held) {
+        m_held.append({QPointer<QSslSocket>(socket), response});
+        return;
+    }
+    Send(socket, response);
+}
 
+void HttpsTestServer::Release()
+{
+    for (auto& [socket, response] : std::exchange(m_held, {})) {
+        if (socket)
+            Send(socket, {response.status, response.body, response.headers, Behaviour::Answer});
+    }
+}
+
+void HttpsTestServer::Send(QSslSocket* socket, const Response& response)
+{
     qint64 announced = response.body.size();
     if (response.behaviour == Behaviour::CutShort)
         announced += 100;

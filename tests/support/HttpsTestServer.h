@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
@@ -44,6 +45,7 @@ public:
         Silent,   // reads the request and never answers
         Dribble,  // the head and the body, then one byte every 50 ms for ever
         CutShort, // announces more body than it sends, then closes the connection
+        Held,     // reads the request, then answers as Answer once Release() is called
     };
 
     struct Response {
@@ -60,14 +62,20 @@ public:
     // A path without a response set answers 404 with an empty body.
     void SetResponse(const QString& path, const Response& response) { m_responses.insert(path, response); }
 
+    // Answers the requests held so far.
+    void Release();
+
     QList<QByteArray> requests; // each request head as read, request line included
+    int disconnections = 0;     // connections that ended, by either side
 
 private:
     void Accept();
     void Answer(QSslSocket* socket, const QByteArray& head);
+    void Send(QSslSocket* socket, const Response& response);
 
     QSslServer m_server;
     QHash<QString, Response> m_responses;
+    QList<QPair<QPointer<QSslSocket>, Response>> m_held;
 };
 
 // An https address on 127.0.0.1 at a port where nothing listens: connections are refused.

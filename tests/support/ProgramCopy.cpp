@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -37,23 +38,32 @@ QStringList WindowSearch(const QProcess& process, const QString& titlePattern)
 
 } // namespace
 
-ProgramCopy::ProgramCopy()
+ProgramCopy::ProgramCopy(const QString& program, const QString& parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/ProgramCopy-XXXXXX")
+                             : parent + QStringLiteral("/program-XXXXXX"))
+    , m_program(program)
 {
     m_valid = m_dir.isValid() && QDir(m_dir.path()).mkdir(QStringLiteral("run"))
         && QDir(m_dir.path()).mkdir(QStringLiteral("data"))
         && QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-        && QFile::copy(BuiltProgram(), file(QStringLiteral("MRGT")));
+        && QDir().mkpath(QFileInfo(this->program()).path()) && QFile::copy(BuiltProgram(), this->program());
 }
 
-bool ProgramCopy::start(QProcess& process, const QStringList& arguments) const
+bool ProgramCopy::start(QProcess& process, const QStringList& arguments, const QString& workingFolder) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const auto& [name, value] : m_environment) {
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder());
-    process.start(file(QStringLiteral("MRGT")), arguments);
+    process.setWorkingDirectory(workingFolder.isEmpty() ? folder() : workingFolder);
+    process.start(program(), arguments);
     return process.waitForStarted();
 }
 
@@ -82,7 +92,8 @@ bool ProgramCopy::answerBox(const QProcess& process, const QString& title, const
     // next box.) The main window may take the focus back while the box comes up; the
     // key is then lost, and pressed again as long as the box is there.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), key});
+        Xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key")}
+                + key.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QDeadlineTimer deadline(GoneTimeout);
         while (!deadline.hasExpired()) {
             if (!isShown(process, pattern))
@@ -91,6 +102,15 @@ bool ProgramCopy::answerBox(const QProcess& process, const QString& title, const
         }
     }
     return false;
+}
+
+bool ProgramCopy::pressKey(const QString& window, const QString& keys)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                                          QStringLiteral("key")}
+                                                  + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
 bool ProgramCopy::closeWindow(const QString& window)

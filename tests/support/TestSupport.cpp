@@ -39,13 +39,28 @@ DialogRecorder::DialogRecorder()
         }
         return m_answers.isEmpty() ? Dialogs::Answer::Ok : m_answers.takeFirst();
     });
+    m_previousChooser = Dialogs::SetFolderChooser([this](const QString& caption) {
+        choosers.append(caption);
+        return m_folders.isEmpty() ? QStringList() : m_folders.takeFirst();
+    });
     m_previousBeep = Dialogs::SetBeepHandler([this] { ++beeps; });
 }
 
 DialogRecorder::~DialogRecorder()
 {
     Dialogs::SetMessageBoxHandler(std::move(m_previousBox));
+    Dialogs::SetFolderChooser(std::move(m_previousChooser));
     Dialogs::SetBeepHandler(std::move(m_previousBeep));
+}
+
+ProgramSurroundingsOverride::ProgramSurroundingsOverride(const ProgramSurroundings& surroundings)
+    : m_previous(SetProgramSurroundings(surroundings))
+{
+}
+
+ProgramSurroundingsOverride::~ProgramSurroundingsOverride()
+{
+    SetProgramSurroundings(m_previous);
 }
 
 TempProgramFolder::TempProgramFolder(const QString& programName)
@@ -262,6 +277,8 @@ EnvironmentOverride::~EnvironmentOverride()
 bool RecordingObserver::GoOn()
 {
     ++questions;
+    if (onQuestion)
+        onQuestion(questions);
     return stopAtQuestion < 0 || questions < stopAtQuestion;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgramPaths.h"
 #include "engine/CleanupRun.h"
 #include "platform/Dialogs.h"
 #include "platform/HttpGet.h"
@@ -14,9 +15,10 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <optional>
 
-// Records the message boxes and beeps of the code under test and answers the boxes,
-// so that no test ever waits on a real modal box. A recorder made while another lives
+// Records the message boxes, folder choosers and beeps of the code under test and
+// answers the boxes and choosers, so that no test ever waits on a real modal box. A recorder made while another lives
 // takes over until it goes; then the other one records again.
 class DialogRecorder
 {
@@ -32,18 +34,38 @@ public:
     // lets a box pass.
     void QueueAction(std::function<void()> action) { m_actions.append(std::move(action)); }
 
+    // The folders the next folder choosers answer, in order; when none are queued, a
+    // chooser is cancelled (answers no folder).
+    void QueueFolders(const QStringList& folders) { m_folders.append(folders); }
+
     QList<Box> boxes;
+    QStringList choosers; // the caption of every folder chooser, in order
     int beeps = 0;
 
 private:
     Dialogs::MessageBoxHandler m_previousBox;
+    Dialogs::FolderChooser m_previousChooser;
     Dialogs::BeepHandler m_previousBeep;
+    QList<QStringList> m_folders;
     QList<Dialogs::Answer> m_answers;
     QList<std::function<void()>> m_actions;
 };
 
-// A temporary folder that stands in for the program's folder: settings.ini, mrgt_log.txt
-// and MRGT.ENU are looked for there while it lives.
+// The surroundings the program's files are decided from (see core/ProgramPaths.h),
+// instead of the system's answers.
+class ProgramSurroundingsOverride
+{
+public:
+    explicit ProgramSurroundingsOverride(const ProgramSurroundings& surroundings);
+    ~ProgramSurroundingsOverride();
+
+private:
+    std::optional<ProgramSurroundings> m_previous;
+};
+
+// A temporary folder that stands in for a portable program's folder: settings.ini,
+// mrgt_log.txt and MRGT.ENU are looked for there while it lives, whatever is done to
+// the folder (a test may make it unwritable).
 class TempProgramFolder
 {
 public:
@@ -56,6 +78,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    ProgramSurroundingsOverride m_portable{{true, {}}};
 };
 
 // Makes a file or folder immutable (the file attribute "i" of ext4 and others): nobody,
@@ -160,13 +183,18 @@ public:
     void ProgressStep() override { ++steps; }
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override { renameFailures.append(paths); }
+    void RemovalFailed(const QString& path, const QString& reason) override { failures.append(path + ": " + reason); }
 
     QStringList lines;
     QList<int> starts;
     int steps = 0;
     int questions = 0;     // how often the run asked whether to go on
     int stopAtQuestion = -1; // from this question on (1-based) the answer is no; -1: always yes
+    // Runs at each question (1-based) before it is answered: a test changes the tree
+    // there, while the walk is in the middle of it.
+    std::function<void(int question)> onQuestion;
     QStringList renameFailures;
+    QStringList failures; // "path: reason"
 };
 // Guards code that must neither hang nor eat memory (a FIFO waited on, a device read without
 // end): while it lives, the process may take at most 1 GiB more address space, and if it is

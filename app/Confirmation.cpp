@@ -1,0 +1,161 @@
+#include "app/Unit1.h"
+
+#include "core/ResourceStrings.h"
+#include "core/TextFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+
+#include <algorithm>
+
+// Before anything goes, the chosen folders are walked by the engine in a mode that removes
+// nothing; the confirmation then says which folders, what is done with the files (the
+// trash, or gone for good) and how many files of what size would go, with a table by
+// extension in its details. Targets that are never right are refused first.
+
+namespace {
+
+constexpr int ShownFolders = 10;
+
+QString Number(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
+
+QString Size(qint64 bytes)
+{
+    return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace
+
+// The confirmation's own text: the question, the keep list as typed, the small-image notice.
+QString TForm1::ConfirmationText() const
+{
+    QString text = LoadStr(sConfirmQuestion) + QStringLiteral("\n\n") + LoadStr(sKeepListLabel) + EditExtensions->text();
+    if (CheckBoxDeleteSmallImage->isChecked())
+        text += QStringLiteral("\n\n") + LoadStr(sSmallImageNotice);
+    return text;
+}
+
+// "/" and the home folder itself are never the right folder to empty: each is refused with
+// a box, and the other paths go on.
+QList<QByteArray> TForm1::WithoutRefusedTargets(const QList<QByteArray>& paths) const
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& path : paths) {
+        if (!CleanupRun::IsRefusedTarget(path)) {
+            kept.append(path);
+            continue;
+        }
+        Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Warning);
+    }
+    return kept;
+}
+
+// Walks the folders among the paths as the run will, removing nothing. The window shows
+// how far it has come; Esc (or closing the window) cancels it: false then.
+bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews)
+{
+    m_previewing = true;
+    m_stopRequested = false;
+    m_previewFiles = 0;
+    m_nextPump = 0; // the window takes input at the preview's first file
+    SetSettingsEnabled(false);
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setTextVisible(true);
+    ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(0));
+    ProgressBar->show();
+    struct End {
+        TForm1* form;
+        ~End()
+        {
+            form->m_previewing = false;
+            form->ProgressBar->setRange(0, 100);
+            form->ProgressBar->setValue(0);
+            form->ProgressBar->setVisible(form->IsProcessing);
+        }
+    } end{this};
+
+    CleanupRun preview(options, *this);
+    for (const QByteArray& path : paths) {
+        if (!FileSystem::DirectoryExists(path))
+            continue;
+        previews.append({path, preview.Preview(path)});
+        if (preview.Stopped())
+            break;
+    }
+    const bool cancelled = m_stopRequested;
+    m_stopRequested = false;
+    if (cancelled)
+        SetSettingsEnabled(true);
+    return !cancelled;
+}
+
+// The confirmation: the question and the keep list, then the folders, the mode and what
+// would go; the table by extension in the details. In permanent mode Enter cancels.
+bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
+{
+    QString text = ConfirmationText();
+    QString details;
+    if (previews.isEmpty()) {
+        text += QStringLiteral("\n\n") + LoadStr(sPreviewNoFolder);
+    } else {
+        QStringList folders;
+        int goes = 0;
+        int stays = 0;
+        int smallImages = 0;
+        int removedFolders = 0;
+        qint64 bytes = 0;
+        QMap<QString, FolderPreview::Files> byExtension;
+        for (const auto& [path, preview] : previews) {
+            if (folders.size() < ShownFolders)
+                folders.append(ShowName(path));
+            goes += preview.goes;
+            stays += preview.stays;
+            smallImages += preview.smallImages;
+            removedFolders += preview.folders;
+            bytes += preview.bytes;
+            for (auto it = preview.byExtension.cbegin(); it != preview.byExtension.cend(); ++it) {
+                byExtension[it.key()].count += it->count;
+                byExtension[it.key()].bytes += it->bytes;
+            }
+        }
+        if (previews.size() > ShownFolders)
+            folders.append(LoadStr(sPreviewMoreFolders).arg(Number(previews.size() - ShownFolders)));
+        text += QStringLiteral("\n\n") + folders.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\n") + LoadStr(options.useTrash ? sPreviewToTrash : sPreviewPermanent);
+        text += QLatin1Char('\n');
+        text += goes == 0 && removedFolders == 0 ? LoadStr(sPreviewNothing)
+                                                 : LoadStr(sPreviewTotals).arg(Number(goes), Size(bytes));
+
+        // Largest first: what takes the most room is what the user wants to see.
+        QList<QPair<QString, FolderPreview::Files>> rows;
+        for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
+            rows.append({it.key(), it.value()});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.second.bytes != b.second.bytes ? a.second.bytes > b.second.bytes
+                                                    : a.second.count > b.second.count;
+        });
+        QStringList lines;
+        for (const auto& [extension, files] : rows)
+            lines.append(LoadStr(sDetailsExtension)
+                             .arg(extension.isEmpty() ? LoadStr(sDetailsNoExtension) : QLatin1Char('.') + extension,
+                                  Number(files.count), Size(files.bytes)));
+        if (smallImages > 0)
+            lines.append(LoadStr(sDetailsSmallImages).arg(Number(smallImages)));
+        lines.append(QString());
+        lines.append(LoadStr(sDetailsStay).arg(Number(stays)));
+        lines.append(LoadStr(sDetailsFolders).arg(Number(removedFolders)));
+        details = lines.join(QLatin1Char('\n'));
+    }
+    Dialogs::Box box{text, LoadStr(sConfirmCaption), Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning};
+    box.defaultButton = options.useTrash ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel;
+    box.details = details;
+    return Dialogs::MessageBox(box) != Dialogs::Answer::Cancel;
+}

@@ -1,0 +1,454 @@
+#include "TestSupport.h"
+#include "TrashCli.h"
+
+#include "engine/CleanupRun.h"
+#include "engine/TrashRecord.h"
+#include "engine/TrashUndo.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The record of the last trash run and its undo, below the window: what a run records, when
+// the record starts afresh, that it is written as the run goes, and that an undo puts the
+// files back, reports what cannot go back, and spends the record.
+
+Q_DECLARE_METATYPE(RestoreResult)
+
+namespace {
+
+// Every entry below root, relative, folders ending in "/", sorted, with the bytes of files.
+QStringList Snapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/')
+                                             : relative + QLatin1Char('=') + QString::fromUtf8(ReadFile(it.filePath())));
+    }
+    entries.sort();
+    return entries;
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QList<TrashedEntry> ReadRecord(const QString& path)
+{
+    QList<TrashedEntry> entries;
+    QString reason;
+    if (!TrashRecord::Read(path, entries, reason))
+        qWarning("the record cannot be read: %s", qPrintable(reason));
+    return entries;
+}
+
+QStringList Originals(const QList<TrashedEntry>& entries)
+{
+    QStringList originals;
+    for (const TrashedEntry& entry : entries)
+        originals.append(QFile::decodeName(entry.original));
+    originals.sort();
+    return originals;
+}
+
+} // namespace
+
+class TestTrashUndo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void recordKeepsAnyBytes();
+    void unreadableRecord_data();
+    void unreadableRecord();
+    void runRecordsItsTrashEntries();
+    void recordBelongsToTheLastRunThatRemoved_data();
+    void recordBelongsToTheLastRunThatRemoved();
+    void permanentRunMakesNoRecord();
+    void recordIsWrittenAsTheRunGoes();
+    void unwritableRecordIsLogged();
+
+    void undoPutsTheTreeBack();
+    void undoReportsWhatCannotGoBack();
+    void stoppedUndoKeepsTheRest();
+
+private:
+    QString NewFolder(const QString& name);
+    QString HomeTrash() const { return m_dataHome + QStringLiteral("/Trash"); }
+    QString RecordPath() const { return m_program + QStringLiteral("/mrgt_undo.txt"); }
+    RunOptions Options(bool useTrash) const;
+    // Cleans the tree at root (everything but jpg goes) in the given mode.
+    RecordingObserver Clean(const QString& root, bool useTrash);
+
+    QTemporaryDir m_root;
+    QString m_dataHome;
+    QString m_program;
+    int m_folders = 0;
+};
+
+void TestTrashUndo::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    qputenv("HOME", QFile::encodeName(m_root.filePath(QStringLiteral("home"))));
+}
+
+void TestTrashUndo::init()
+{
+    m_dataHome = m_root.filePath(QStringLiteral("data-%1").arg(++m_folders));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
+    m_program = NewFolder(QStringLiteral("program"));
+}
+
+QString TestTrashUndo::NewFolder(const QString& name)
+{
+    const QString folder = m_root.filePath(QStringLiteral("%1-%2").arg(name).arg(++m_folders));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+RunOptions TestTrashUndo::Options(bool useTrash) const
+{
+    RunOptions options;
+    options.keepListText = QStringLiteral("jpg");
+    options.useTrash = useTrash;
+    options.trashRecordPath = RecordPath();
+    return options;
+}
+
+RecordingObserver TestTrashUndo::Clean(const QString& root, bool useTrash)
+{
+    RecordingObserver observer;
+    CleanupRun run(Options(useTrash), observer);
+    run.RunFolder(QFile::encodeName(root), 0);
+    return observer;
+}
+
+void TestTrashUndo::recordKeepsAnyBytes()
+{
+    const QList<TrashedEntry> entries = {
+        {"/home/u/.local/share/Trash", "a b.txt", "/tmp/x/a b.txt"},
+        {"/media/stick/.Trash-1000", "two\nlines %41.txt", "/media/stick/dir/two\nlines %41.txt"},
+        {"/mnt/.Trash/0", "caf\xE9\xFF\r", "/mnt/caf\xE9\xFF\r"},
+    };
+    QString reason;
+    QVERIFY(TrashRecord::Write(RecordPath(), entries, reason));
+    QList<TrashedEntry> read;
+    QVERIFY(TrashRecord::Read(RecordPath(), read, reason));
+    QCOMPARE(read.size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QCOMPARE(read[i].trashFolder, entries[i].trashFolder);
+        QCOMPARE(read[i].name, entries[i].name);
+        QCOMPARE(read[i].original, entries[i].original);
+    }
+    // One line an entry, whatever the bytes.
+    QCOMPARE(ReadFile(RecordPath()).count('\n'), entries.size() + 1);
+}
+
+void TestTrashUndo::unreadableRecord_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("entries"); // -1: not readable
+    QTest::newRow("missing") << QByteArray() << "missing" << 0;
+    QTest::newRow("empty") << QByteArray() << "file" << 0;
+    QTest::newRow("heading only") << QByteArray("MRGT trash run\n") << "file" << 0;
+    QTest::newRow("last line cut short") << QByteArray("MRGT trash run\n/t a /a\n/t b /b") << "file" << 1;
+    QTest::newRow("another file") << QByteArray("[Settings]\nUseRecycleBin=1\n") << "file" << -1;
+    QTest::newRow("a line that is no entry") << QByteArray("MRGT trash run\n/t a /a\n/t b\n") << "file" << -1;
+    QTest::newRow("a link to a record") << QByteArray("MRGT trash run\n/t a /a\n") << "link" << -1;
+    QTest::newRow("a FIFO") << QByteArray() << "fifo" << -1;
+}
+
+void TestTrashUndo::unreadableRecord()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QFETCH(int, entries);
+    if (kind == QLatin1String("file")) {
+        QVERIFY(WriteFile(RecordPath(), content));
+    } else if (kind == QLatin1String("link")) {
+        const QString target = NewFolder(QStringLiteral("elsewhere")) + QStringLiteral("/record");
+        QVERIFY(WriteFile(target, content));
+        QVERIFY(QFile::link(target, RecordPath()));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(RecordPath()).constData(), 0600), 0);
+    }
+    Watchdog watchdog(QStringLiteral("reading the record"));
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QCOMPARE(undo.Load(reason), entries >= 0);
+    if (entries >= 0)
+        QCOMPARE(undo.Count(), entries);
+    else
+        QVERIFY(!reason.isEmpty());
+}
+
+// A trash run records every file it put in the trash: where it was and where it is now.
+void TestTrashUndo::runRecordsItsTrashEntries()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    const QStringList removed = {"a.txt", "sub/b.doc", "sub/deeper/c", "index.html", "other/index.html"};
+    for (const QString& file : removed + QStringList{"keep.jpg", "sub/keep.JPG"})
+        QVERIFY(WriteFile(root + QLatin1Char('/') + file, file.toUtf8()));
+
+    const RecordingObserver observer = Clean(root, true);
+    QVERIFY2(!observer.lines.join('\n').contains(QStringLiteral("Undo record")), qPrintable(observer.lines.join('\n')));
+
+    const QList<TrashedEntry> entries = ReadRecord(RecordPath());
+    QStringList expected;
+    for (const QString& file : removed)
+        expected.append(root + QLatin1Char('/') + file);
+    QCOMPARE(Originals(entries), Sorted(expected));
+    QSet<QByteArray> names;
+    for (const TrashedEntry& entry : entries) {
+        QCOMPARE(entry.trashFolder, QFile::encodeName(HomeTrash()));
+        const QString inTrash = HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name);
+        QCOMPARE(ReadFile(inTrash), entry.original.mid(root.size() + 1));
+        names.insert(entry.name);
+    }
+    QCOMPARE(names.size(), removed.size()); // two index.html, two names in the trash
+}
+
+void TestTrashUndo::recordBelongsToTheLastRunThatRemoved_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("recorded"); // the originals, relative to the second tree; "first" for the first run's
+    QTest::newRow("a second trash run") << "trash" << QStringList{"b.txt"};
+    QTest::newRow("a permanent run") << "permanent" << QStringList{};
+    QTest::newRow("a run that removed nothing") << "nothing removed" << QStringList{"first"};
+    QTest::newRow("a run that could not remove") << "failed removal" << QStringList{};
+    QTest::newRow("a run kept no record") << "no record" << QStringList{"first"};
+}
+
+// "The last trash run" is the last run that removed (or tried to remove) anything: a newer
+// run starts the record afresh before its first removal, whatever its mode.
+void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
+{
+    QFETCH(QString, second);
+    QFETCH(QStringList, recorded);
+    const QString first = NewFolder(QStringLiteral("first"));
+    QVERIFY(WriteFile(first + QStringLiteral("/a.txt"), "a"));
+    Clean(first, true);
+    QCOMPARE(Originals(ReadRecord(RecordPath())), QStringList{first + QStringLiteral("/a.txt")});
+
+    const QString tree = NewFolder(QStringLiteral("second"));
+    QVERIFY(WriteFile(tree + QStringLiteral("/keep.jpg"), "k"));
+    Immutable immutable;
+    if (second != QLatin1String("nothing removed"))
+        QVERIFY(WriteFile(tree + QStringLiteral("/b.txt"), "b"));
+    if (second == QLatin1String("failed removal")) {
+        if (!RunningAsRoot())
+            QCOMPARE(chmod(QFile::encodeName(tree).constData(), 0555), 0); // root would write all the same
+        else if (!immutable.Set(tree))
+            QSKIP("this file system does not make folders immutable");
+    }
+    RecordingObserver observer;
+    {
+        RunOptions options = Options(second != QLatin1String("permanent"));
+        if (second == QLatin1String("no record"))
+            options.trashRecordPath.clear();
+        CleanupRun run(options, observer);
+        run.RunFolder(QFile::encodeName(tree), 0);
+    }
+    immutable.Release();
+    chmod(QFile::encodeName(tree).constData(), 0755);
+    if (second == QLatin1String("failed removal"))
+        QVERIFY(observer.lines.contains("Failed to delete: " + tree + "/b.txt"));
+
+    QStringList expected;
+    for (const QString& file : recorded)
+        expected.append(file == QLatin1String("first") ? first + QStringLiteral("/a.txt") : tree + QLatin1Char('/') + file);
+    QCOMPARE(Originals(ReadRecord(RecordPath())), Sorted(expected));
+}
+
+// A permanent run empties a record there is, and makes none where there is none.
+void TestTrashUndo::permanentRunMakesNoRecord()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/a.txt"), "a"));
+    const RecordingObserver observer = Clean(root, false);
+    QVERIFY(observer.lines.contains("Deleted: " + root + "/a.txt"));
+    QVERIFY(!QFileInfo::exists(RecordPath()));
+}
+
+// A run killed halfway leaves the record of the files it trashed up to a second before,
+// and nothing of the run before it.
+void TestTrashUndo::recordIsWrittenAsTheRunGoes()
+{
+    const QString old = NewFolder(QStringLiteral("old"));
+    QVERIFY(WriteFile(old + QStringLiteral("/old.txt"), "old"));
+    Clean(old, true);
+    QCOMPARE(ReadRecord(RecordPath()).size(), 1);
+
+    const QString root = NewFolder(QStringLiteral("tree"));
+    const int files = 40;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x"));
+    const RunOptions options = Options(true);
+    const ChildResult child = RunInChild([&] {
+        RecordingObserver observer;
+        // After 10 files a pause longer than the record's period, then 10 more; then the
+        // process is killed, as a crash or a log-out would end it.
+        observer.onQuestion = [](int question) {
+            if (question == 11)
+                QThread::msleep(1200);
+            if (question == 21)
+                raise(SIGKILL);
+        };
+        CleanupRun run(options, observer);
+        run.RunFolder(QFile::encodeName(root), 0);
+        return QByteArray("not killed");
+    });
+    QCOMPARE(child.status, ChildResult::Crashed);
+
+    const QList<TrashedEntry> entries = ReadRecord(RecordPath());
+    const QStringList trashed = TrashInfoFiles(HomeTrash() + QStringLiteral("/info"));
+    QCOMPARE(trashed.size(), 1 + 20); // the old run's file, and this run's twenty
+    QVERIFY2(entries.size() >= 10 && entries.size() <= 20, qPrintable(QString::number(entries.size())));
+    for (const TrashedEntry& entry : entries) {
+        QVERIFY(entry.original.startsWith(QFile::encodeName(root) + '/'));
+        QVERIFY(QFileInfo::exists(HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name)));
+    }
+}
+
+void TestTrashUndo::unwritableRecordIsLogged()
+{
+    const QString elsewhere = NewFolder(QStringLiteral("elsewhere"));
+    QVERIFY(WriteFile(elsewhere + QStringLiteral("/target"), "MRGT trash run\n"));
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("/target"), RecordPath()));
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(root + QStringLiteral("/b.txt"), "b"));
+
+    const RecordingObserver observer = Clean(root, true);
+    QCOMPARE(observer.lines.filter(QStringLiteral("Undo record not written: ") + RecordPath()).size(), 1);
+    QCOMPARE(observer.lines.filter(QStringLiteral("Deleted: ")).size(), 2); // the run goes on
+    QCOMPARE(ReadFile(elsewhere + QStringLiteral("/target")), QByteArray("MRGT trash run\n"));
+    QVERIFY(QFileInfo(RecordPath()).isSymLink());
+}
+
+// Undo after a run: every file is back, the folders the run removed too, no trash lists
+// them, each is logged, and the record is spent.
+void TestTrashUndo::undoPutsTheTreeBack()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    const QStringList files = {"a.txt", "keep.jpg", "sub/b.doc", "sub/keep.jpg", "gone/deep/c.tmp", "gone/d",
+                               "写真/メモ.txt", "page.html"};
+    for (const QString& file : files)
+        QVERIFY(WriteFile(root + QLatin1Char('/') + file, file.toUtf8()));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/page_files")));
+    QVERIFY(WriteFile(root + QStringLiteral("/page_files/pic.jpg"), "pic"));
+    const QStringList before = Snapshot(root);
+    const QString listed = QLatin1Char(' ') + root + QLatin1Char('/');
+
+    const RecordingObserver run = Clean(root, true);
+    QVERIFY(run.lines.contains("Removed empty folder: " + root + "/gone/deep"));
+    QVERIFY(Snapshot(root) != before);
+    QCOMPARE(TrashList().count(listed), 6);
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    QCOMPARE(undo.Count(), 6);
+    RecordingObserver observer;
+    const UndoCounters counters = undo.Run(observer);
+    QCOMPARE(counters.restored, 6);
+    QCOMPARE(counters.failed, 0);
+    QVERIFY(counters.recordFailure.isEmpty());
+    QCOMPARE(observer.starts, QList<int>{6});
+    QCOMPARE(observer.steps, 6);
+    QStringList expected;
+    for (const char* file : {"a.txt", "sub/b.doc", "gone/deep/c.tmp", "gone/d", "写真/メモ.txt", "page.html"})
+        expected.append("Restored: " + root + '/' + file);
+    QCOMPARE(Sorted(observer.lines), Sorted(expected));
+
+    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
+    QVERIFY2(!TrashList().contains(listed), qPrintable(TrashList()));
+
+    // Spent: a second undo has nothing to put back.
+    TrashUndo again(RecordPath());
+    QVERIFY(again.Load(reason));
+    QCOMPARE(again.Count(), 0);
+}
+
+// What cannot go back is told, file by file, and stays in the trash; the rest goes back.
+void TestTrashUndo::undoReportsWhatCannotGoBack()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    for (const char* file : {"taken.txt", "gone.txt", "restored.txt", "fine.txt"})
+        QVERIFY(WriteFile(root + QLatin1Char('/') + file, file));
+    Clean(root, true);
+    QVERIFY(WriteFile(root + QStringLiteral("/taken.txt"), "new"));
+    QVERIFY(TrashRestore(root + QStringLiteral("/restored.txt")));
+    QVERIFY(WriteFile(root + QStringLiteral("/restored.txt"), "edited"));
+    for (const TrashedEntry& entry : ReadRecord(RecordPath())) {
+        if (entry.original.endsWith("/gone.txt"))
+            QVERIFY(QFile::remove(HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name)));
+    }
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    RecordingObserver observer;
+    const UndoCounters counters = undo.Run(observer);
+    QCOMPARE(counters.restored, 1);
+    QCOMPARE(counters.failed, 3);
+    QMap<QString, RestoreResult> failures;
+    for (const UndoFailure& failure : counters.failures)
+        failures.insert(QFile::decodeName(failure.path).mid(root.size() + 1), failure.result);
+    QCOMPARE(failures, (QMap<QString, RestoreResult>{{"taken.txt", RestoreResult::PlaceTaken},
+                                                    {"gone.txt", RestoreResult::NotInTrash},
+                                                    {"restored.txt", RestoreResult::NotInTrash}}));
+    QCOMPARE(Sorted(observer.lines),
+             Sorted({"Restored: " + root + "/fine.txt", "Failed to restore: " + root + "/taken.txt",
+                     "Failed to restore: " + root + "/gone.txt", "Failed to restore: " + root + "/restored.txt"}));
+    QCOMPARE(ReadFile(root + QStringLiteral("/taken.txt")), QByteArray("new"));
+    QCOMPARE(ReadFile(root + QStringLiteral("/restored.txt")), QByteArray("edited"));
+    QCOMPARE(ReadFile(root + QStringLiteral("/fine.txt")), QByteArray("fine.txt"));
+    QVERIFY2(TrashList().contains(QLatin1Char(' ') + root + QStringLiteral("/taken.txt\n")), qPrintable(TrashList()));
+    QCOMPARE(ReadRecord(RecordPath()).size(), 0);
+}
+
+// A stopped undo leaves the files it did not reach in the record, for the next undo.
+void TestTrashUndo::stoppedUndoKeepsTheRest()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
+    Clean(root, true);
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    RecordingObserver observer;
+    observer.stopAtQuestion = 3;
+    const UndoCounters counters = undo.Run(observer);
+    QVERIFY(counters.stopped);
+    QCOMPARE(counters.restored, 2);
+    QCOMPARE(Entries(root).size(), 2);
+    QCOMPARE(ReadRecord(RecordPath()).size(), 3);
+
+    TrashUndo rest(RecordPath());
+    QVERIFY(rest.Load(reason));
+    RecordingObserver second;
+    QCOMPARE(rest.Run(second).restored, 3);
+    QCOMPARE(Entries(root).size(), 5);
+    QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestTrashUndo)
+#include "tst_trashundo.moc"
