@@ -4,6 +4,8 @@
 // file). Prints the seconds each took and their ratio.
 //
 // Usage: undo_bench DIR KEEP-LIST RECORD [--run-only]
+#include "LogObserver.h"
+
 #include "engine/CleanupRun.h"
 #include "engine/KeepList.h"
 #include "engine/TrashUndo.h"
@@ -14,37 +16,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-// What the window does with reports, less the screen: every line is logged.
-class LogObserver : public RunObserver
-{
-public:
-    void AddLog(const QString& text) override
-    {
-        m_log.Add(text);
-        m_log.TakeWaiting(); // no screen to show them on
-    }
-    void ProgressStart(int) override {}
-    void ProgressStep() override {}
-    bool GoOn() override { return true; }
-    void CompanionRenameFailed(const QString& paths) override
-    {
-        std::fprintf(stderr, "companion rename failed: %s\n", qPrintable(paths));
-    }
-    void RemovalFailed(const QString& path, const QString& reason) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(reason));
-    }
-
-    ActivityLog& Log() { return m_log; }
-
-private:
-    ActivityLog m_log;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
