@@ -39,9 +39,9 @@ declare -A per_file peak ratio_find
 missed=0
 for files in $sizes; do
     folders=$((files / 50))
-    m_run=(); m_whole=(); m_cpu=(); f_run=(); f_cpu=(); memories=()
+    m_run=(); m_whole=(); m_cpu=(); m_run_cpu=(); f_run=(); f_cpu=(); memories=()
     for _ in $(seq "$runs"); do
-        tree mrgt "$files" "$folders"; mrgt 0; m_run+=("$run"); m_whole+=("$whole"); m_cpu+=("$cpu"); memories+=("$memory")
+        tree mrgt "$files" "$folders"; mrgt 0; m_run+=("$run"); m_whole+=("$whole"); m_cpu+=("$cpu"); m_run_cpu+=("$run_cpu"); memories+=("$memory")
         tree mrgt-peer "$files" "$folders"; f_run+=("$(peer find "$remove_find")")
         f_cpu+=("$(awk '{ printf "%.2f", $1 + $2 }' "$work/peer-cpu")")
         mv "$work/mrgt-peer" "$work/find"; same find
@@ -60,6 +60,8 @@ for files in $sizes; do
     # Processor time is what the two do themselves; wall time also holds the disk's waits.
     printf '  processor time, MRGT / find:     %8s   runs (s): MRGT %s, find %s\n' \
         "$(ratio "$(best "${m_cpu[@]}")" "$(best "${f_cpu[@]}")")" "${m_cpu[*]}" "${f_cpu[*]}"
+    printf '  the same, MRGT'"'"'s run alone:        %8s   runs (s): MRGT %s\n' \
+        "$(ratio "$(best "${m_run_cpu[@]}")" "$(best "${f_cpu[@]}")")" "${m_run_cpu[*]}"
     printf '  MRGT time per file:              %8s us\n' "${per_file[$files]}"
     printf '  MRGT peak memory:                %8s MB   runs: %s KiB\n' "${peak[$files]}" "${memories[*]}"
 done

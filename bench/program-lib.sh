@@ -47,6 +47,11 @@ press() {
     done
 }
 
+# cpu_of PID: the processor seconds (user and system) the process has used so far.
+cpu_of() {
+    awk -v tick="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / tick }' "/proc/$1/stat"
+}
+
 # tree NAME FILES FOLDERS: a fresh generated tree, the same for every name.
 tree() {
     rm -rf "${work:?}/$1"
@@ -55,10 +60,11 @@ tree() {
 }
 
 # mrgt RECYCLE: the program on the tree "mrgt" with UseRecycleBin=RECYCLE; sets run (OK
-# pressed to completion box shown), whole (start to exit), memory (peak, KiB) and cpu
-# (user and system seconds, start to exit).
+# pressed to completion box shown), whole (start to exit), memory (peak, KiB), cpu (user
+# and system seconds, start to exit) and run_cpu (those of the run alone: OK pressed to
+# completion box shown, without the start and the preview).
 mrgt() {
-    local app="$work/app" data="$work/data-mrgt" start ok done end pid window waiter _
+    local app="$work/app" data="$work/data-mrgt" start ok done end pid program cpu_ok window waiter _
     rm -rf "$app" "$data" "$work/run"
     mkdir -p "$app" "$data" "$work/run"
     chmod 700 "$work/run"
@@ -71,11 +77,14 @@ mrgt() {
     pid=$!
     wait $waiter || fail "no confirmation box"
     read -r window _ <"$work/confirm"
+    program=$(pgrep -P "$pid" -x MRGT) || fail "MRGT is not running"
     shown_at "完了" "$work/done" 3600
+    cpu_ok=$(cpu_of "$program")
     ok=$(now)
     # Deleting for good, the confirmation's default button is Cancel: Tab goes to OK.
     if [ "$1" = 0 ]; then press "$window" Tab Return; else press "$window"; fi
     wait $waiter || fail "no completion box"
+    run_cpu=$(awk -v a="$(cpu_of "$program")" -v b="$cpu_ok" 'BEGIN { printf "%.2f", a - b }')
     read -r window done <"$work/done"
     press "$window"
     wait $pid || fail "MRGT ended with $?"
