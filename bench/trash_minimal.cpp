@@ -1,6 +1,7 @@
 // The least a trash can do for each file, as the yardstick of the program's trash mode:
 // every file below DIR whose name does not end in ".jpg" (any case) gets its record
-// reserved in TRASH/info with O_EXCL (a numbered name when the name is taken) and is
+// reserved in TRASH/info with O_EXCL (a random suffix when the name is taken: numbering
+// the names would make a tree whose names repeat cost time in the square of its size) and is
 // renamed into TRASH/files. No checks, no log, no count, no empty folders removed.
 //
 // Usage: trash_minimal DIR TRASH
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -29,12 +31,15 @@ bool IsJpg(const char* name)
 
 void Trash(int folder, const char* name, const std::string& path)
 {
+    static std::mt19937_64 random{std::random_device{}()};
     std::string target = name;
-    for (int attempt = 1;; ++attempt) {
+    for (;;) {
         const std::string info = target + ".trashinfo";
         const int fd = openat(infoFd, info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
-            target = std::string(name) + "." + std::to_string(attempt);
+            char suffix[18];
+            std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
+            target = std::string(name) + suffix;
             continue;
         }
         if (fd < 0)
