@@ -363,10 +363,13 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
     return &it->second;
 }
 
-// Local time, as the trash wants it: 2025-03-07T14:05:09.
+// Local time, as the trash wants it: 2025-03-07T14:05:09. Read from the precise clock:
+// time() reads a coarse one that can still show the second before.
 const QByteArray& Trash::State::DeletionDate()
 {
-    const time_t now = time(nullptr);
+    struct timespec precise;
+    clock_gettime(CLOCK_REALTIME, &precise);
+    const time_t now = precise.tv_sec;
     if (now != dateSecond) {
         struct tm local;
         char text[32];
