@@ -3,7 +3,6 @@
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSystem.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -84,9 +83,8 @@ bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& 
 
     CleanupRun preview(options, *this);
     for (const QByteArray& path : paths) {
-        if (!FileSystem::DirectoryExists(path))
-            continue;
-        previews.append({path, preview.Preview(path)});
+        if (const std::optional<FolderPreview> found = preview.Preview(path))
+            previews.append({path, *found}); // files and missing paths are left out
         if (preview.Stopped())
             break;
     }

@@ -6,7 +6,6 @@
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
 
 #include <QCheckBox>
@@ -143,11 +142,10 @@ bool TForm1::RunFolders(const RunOptions& options, const QList<QByteArray>& path
     try {
         CleanupRun run(options, *this);
         for (const QByteArray& path : paths) {
-            if (!FileSystem::DirectoryExists(path))
-                continue; // files and missing paths are skipped without a word
             const auto preview = std::find_if(previews.cbegin(), previews.cend(),
                                               [&](const auto& entry) { return entry.first == path; });
-            run.RunFolder(path, preview == previews.cend() ? 0 : preview->second.files);
+            if (!run.RunFolder(path, preview == previews.cend() ? 0 : preview->second.files))
+                continue; // files and missing paths are skipped without a word
             anyFolder = true;
             if (run.Stopped())
                 break;

@@ -32,9 +32,9 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     CleanupRun run(options, observer);
-    const FolderPreview preview = run.Preview(folder); // as a run does before its confirmation
+    const FolderPreview preview = run.Preview(folder).value_or(FolderPreview()); // as before the confirmation
     const qint64 previewed = clock.nsecsElapsed();
-    const RunCounters counters = run.RunFolder(folder, preview.files);
+    const RunCounters counters = run.RunFolder(folder, preview.files).value_or(RunCounters());
     const qint64 walked = clock.nsecsElapsed();
     const bool saved = observer.Log().SaveLogFile(programFolder.filePath("mrgt_log.txt"));
     const qint64 all = clock.nsecsElapsed();

@@ -44,9 +44,11 @@ bool CleanupRun::IsRefusedTarget(const QByteArray& folder)
     return false;
 }
 
-RunCounters CleanupRun::RunFolder(const QByteArray& folder, int total)
+std::optional<RunCounters> CleanupRun::RunFolder(const QByteArray& folder, int total)
 {
     Chosen chosen = Open(folder);
+    if (!chosen.isFolder)
+        return std::nullopt;
     AddLog(Separator);
     AddLog(QStringLiteral("Starting processing folder: ") + chosen.shown);
     AddLog(QStringLiteral("Excluding extensions: ") + m_options.keepListText);

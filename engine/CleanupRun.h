@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Trash;
 class TrashRecord;
@@ -107,11 +108,13 @@ public:
 
     // One chosen folder: the banner, a fresh keep list, the walk, the totals. total is its
     // number of files, as its preview found them (the progress bar's range). A run told to
-    // stop logs "Cancelled: " and the totals of what was done.
-    RunCounters RunFolder(const QByteArray& folder, int total);
+    // stop logs "Cancelled: " and the totals of what was done. Nothing, and nothing
+    // logged, when the path names no folder (a file, a missing path).
+    std::optional<RunCounters> RunFolder(const QByteArray& folder, int total);
 
-    // Walks folder as the run would, removing nothing, and counts what would go.
-    FolderPreview Preview(const QByteArray& folder);
+    // Walks folder as the run would, removing nothing, and counts what would go. Nothing
+    // when the path names no folder.
+    std::optional<FolderPreview> Preview(const QByteArray& folder);
 
     // True for a folder that is never the right one to empty: "/" and the user's home
     // folder itself (a folder inside it is fine), by whatever path they are named.
@@ -158,6 +161,7 @@ private:
         EntryId id;
         quint64 mount = 0;
         EntryId top;         // the top folder of its mount, where the mount's trash folders are
+        bool isFolder = false; // the path names a folder, even one that cannot be opened
         bool isProtected = false;
     };
     class Walk;

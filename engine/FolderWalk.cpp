@@ -4,7 +4,6 @@
 #include "engine/ImageSize.h"
 #include "engine/KeepList.h"
 #include "platform/FolderReader.h"
-#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 namespace {
@@ -118,6 +117,7 @@ CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
         chosen.handle = chosen.parent.OpenNamed(chosen.name); // a link the user named counts as its folder
     else
         chosen.handle = FolderHandle::Open(folder);
+    chosen.isFolder = chosen.handle.IsOpen() || chosen.parent.IsFolder(chosen.name);
     if (!chosen.handle.IsOpen())
         return chosen;
     chosen.id = chosen.handle.Id();
@@ -425,12 +425,14 @@ bool CleanupRun::IsOwnEntry(const Chosen& chosen)
     return !chosen.name.isEmpty() && chosen.parent.EntryInfo(chosen.name, id, isFolder) && id == chosen.id;
 }
 
-FolderPreview CleanupRun::Preview(const QByteArray& folder)
+std::optional<FolderPreview> CleanupRun::Preview(const QByteArray& folder)
 {
     FolderPreview preview;
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
     Chosen chosen = Open(folder);
+    if (!chosen.isFolder)
+        return std::nullopt;
     if (!chosen.handle.IsOpen())
         return preview;
     if (keepList.isEmpty() || chosen.isProtected) {

@@ -9,12 +9,6 @@
 
 namespace FileSystem {
 
-bool DirectoryExists(const QByteArray& path)
-{
-    struct stat st;
-    return !path.contains('\0') && stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 QString ErrorText(int error)
 {
     char buffer[256];

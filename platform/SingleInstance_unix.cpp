@@ -173,9 +173,14 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
 QString SingleInstance::Folder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
+    if (!runtime.isEmpty() && !runtime.contains('\0')) {
+        // Looked at through the folder itself, opened once.
+        const int folder = open(runtime.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat st;
-        if (stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+        const bool mine = folder >= 0 && fstat(folder, &st) == 0 && st.st_uid == getuid();
+        if (folder >= 0)
+            close(folder);
+        if (mine)
             return QFile::decodeName(runtime);
     }
     const QString folder = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());

@@ -72,13 +72,14 @@ FolderHandle MakeFolder(const FolderHandle& parent, const QByteArray& name, uid_
     return parent.OpenChild(name, IdOf(st));
 }
 
-// mkdir -p with private new folders; links on the way are followed, as the user set them.
-bool MakeFolders(const QByteArray& path)
+// mkdir -p with private new folders, then the folder made; links on the way are
+// followed, as the user set them.
+FolderHandle MakeFolders(const QByteArray& path)
 {
     for (int slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         mkdir(path.left(slash).constData(), 0700);
     mkdir(path.constData(), 0700);
-    return FileSystem::DirectoryExists(path);
+    return FolderHandle::Open(path);
 }
 
 // The files and info folders of a trash folder whose top is already checked.
@@ -283,18 +284,15 @@ dev_t Trash::State::HomeDevice()
     if (homeKnown)
         return homeDevice;
     QByteArray path = homeTrash;
-    struct stat st;
-    while (stat(path.constData(), &st) != 0) {
+    FolderHandle folder = FolderHandle::Open(path);
+    while (!folder.IsOpen() && path != "/") {
         const int slash = path.lastIndexOf('/');
-        if (slash <= 0) {
-            path = "/";
-            if (stat(path.constData(), &st) != 0)
-                return homeDevice;
-            break;
-        }
-        path.truncate(slash);
+        path = slash <= 0 ? QByteArray("/") : path.left(slash);
+        folder = FolderHandle::Open(path);
     }
-    homeDevice = st.st_dev;
+    if (!folder.IsOpen())
+        return homeDevice;
+    homeDevice = dev_t(folder.Id().device);
     homeKnown = true;
     return homeDevice;
 }
@@ -318,7 +316,7 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
     if (!homeTrash.isEmpty() && device == HomeDevice()) {
         if (!homeReady) {
             home = TrashFolder();
-            FolderHandle root = MakeFolders(homeTrash) ? FolderHandle::Open(homeTrash) : FolderHandle();
+            FolderHandle root = MakeFolders(homeTrash);
             homeId = root.Id();
             homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
             if (!homeReady) {
@@ -585,9 +583,8 @@ Trash::Trash()
         dataHome.chop(1);
     if (!dataHome.isEmpty())
         m_state->homeTrash = (dataHome == "/" ? QByteArray() : dataHome) + "/Trash";
-    struct stat st;
-    if (!m_state->homeTrash.isEmpty() && stat(m_state->homeTrash.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        m_state->homeId = IdOf(st);
+    if (const FolderHandle home = FolderHandle::Open(m_state->homeTrash); home.IsOpen())
+        m_state->homeId = home.Id();
     if (char* cwd = getcwd(nullptr, 0)) {
         m_state->currentFolder = QByteArray(cwd);
         free(cwd);

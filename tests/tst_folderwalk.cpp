@@ -395,7 +395,9 @@ void TestFolderWalk::previewMatchesTheRun()
     f.options.keepListText = keep;
     const QString tree = f.path("tree");
     CleanupRun previewRun(f.options, f.observer);
-    const FolderPreview preview = previewRun.Preview(QFile::encodeName(tree));
+    const std::optional<FolderPreview> found = previewRun.Preview(QFile::encodeName(tree));
+    QVERIFY(found);
+    const FolderPreview& preview = *found;
     QVERIFY(f.observer.lines.isEmpty()); // a preview logs nothing and removes nothing
     const int before = f.countFiles(tree);
     QCOMPARE(preview.files, before);
