@@ -167,28 +167,33 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
+// What the folder a path names is, looked at through the folder itself (opened once,
+// with flags such as O_NOFOLLOW); false when it is no folder.
+bool FolderStatus(const QByteArray& path, int flags, struct stat& st)
+{
+    if (path.contains('\0'))
+        return false;
+    const int folder = open(path.constData(), O_PATH | O_CLOEXEC | flags);
+    if (folder < 0)
+        return false;
+    const bool known = fstat(folder, &st) == 0;
+    close(folder);
+    return known;
+}
+
 } // namespace
 
 // The user's runtime folder, else a private folder of the user's in the temp folder.
 QString SingleInstance::Folder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && !runtime.contains('\0')) {
-        // Looked at through the folder itself, opened once.
-        const int folder = open(runtime.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        struct stat st;
-        const bool mine = folder >= 0 && fstat(folder, &st) == 0 && st.st_uid == getuid();
-        if (folder >= 0)
-            close(folder);
-        if (mine)
-            return QFile::decodeName(runtime);
-    }
+    struct stat st;
+    if (!runtime.isEmpty() && FolderStatus(runtime, O_DIRECTORY, st) && st.st_uid == getuid())
+        return QFile::decodeName(runtime);
     const QString folder = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
     const QByteArray path = QFile::encodeName(folder);
     mkdir(path.constData(), 0700);
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
-        || (st.st_mode & (S_IWGRP | S_IWOTH)))
+    if (!FolderStatus(path, O_DIRECTORY | O_NOFOLLOW, st) || st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return QString(); // somebody else's folder: never trust it
     return folder;
 }
