@@ -451,28 +451,10 @@ void TestIniFile::places()
         bytes += QByteArray(size - bytes.size(), ';');
         return bytes;
     };
-    if (place == QLatin1String("regular") || place == QLatin1String("read-only") || place == QLatin1String("immutable"))
-        QVERIFY(WriteFile(m_path, settings));
-    if (place == QLatin1String("read-only"))
-        QVERIFY(chmod(Path(m_path).constData(), 0444) == 0);
-    if (place == QLatin1String("immutable") && !immutable.Set(m_path))
+    const PlaceMade made = MakePlace(place, m_path, settings, outside, immutable);
+    if (made == PlaceMade::Unsupported)
         QSKIP("this file system does not make files immutable");
-    if (place == QLatin1String("fifo"))
-        QCOMPARE(mkfifo(Path(m_path).constData(), 0644), 0);
-    if (place == QLatin1String("zero"))
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_path));
-    if (place == QLatin1String("folder"))
-        QVERIFY(QDir().mkdir(m_path));
-    if (place == QLatin1String("socket"))
-        QVERIFY(MakeSocket(m_path));
-    if (place == QLatin1String("dangling"))
-        QVERIFY(QFile::link(m_outside->filePath(QStringLiteral("made-by-the-save.ini")), m_path));
-    if (place == QLatin1String("outside"))
-        QVERIFY(QFile::link(outside, m_path));
-    if (place == QLatin1String("link to link")) {
-        QVERIFY(QFile::link(outside, m_outside->filePath(QStringLiteral("step.ini"))));
-        QVERIFY(QFile::link(m_outside->filePath(QStringLiteral("step.ini")), m_path));
-    }
+    QVERIFY(made == PlaceMade::Made);
     if (place == QLatin1String("1 MiB"))
         QVERIFY(WriteFile(m_path, padded(IniFile::MaxFileSize)));
     if (place == QLatin1String("1 MiB + 1"))

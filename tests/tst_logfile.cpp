@@ -210,31 +210,13 @@ void TestLogFile::places()
     QString path = log();
     const QByteArray old = Bom + "2020-01-01 00:00:00 old\r\n";
     Immutable immutable;
-    if (place == QLatin1String("regular") || place == QLatin1String("read-only") || place == QLatin1String("immutable"))
-        QVERIFY(WriteFile(path, old));
-    if (place == QLatin1String("read-only"))
-        QVERIFY(chmod(Path(path).constData(), 0444) == 0);
-    if (place == QLatin1String("immutable") && !immutable.Set(path))
+    const PlaceMade made = MakePlace(place, path, old, outside, immutable);
+    if (made == PlaceMade::Unsupported)
         QSKIP("this file system does not make files immutable");
-    if (place == QLatin1String("fifo"))
-        QCOMPARE(mkfifo(Path(path).constData(), 0644), 0);
-    if (place == QLatin1String("zero"))
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    if (place == QLatin1String("folder"))
-        QVERIFY(QDir().mkdir(path));
-    if (place == QLatin1String("socket"))
-        QVERIFY(MakeSocket(path));
-    if (place == QLatin1String("dangling"))
-        QVERIFY(QFile::link(m_outside->filePath(QStringLiteral("made-by-the-log.txt")), path));
-    if (place == QLatin1String("outside"))
-        QVERIFY(QFile::link(outside, path));
+    QVERIFY(made == PlaceMade::Made);
     if (place == QLatin1String("outside, no mark")) {
         QVERIFY(WriteFile(outside, "2020-01-01 00:00:00 not the log\n"));
         QVERIFY(QFile::link(outside, path));
-    }
-    if (place == QLatin1String("link to link")) {
-        QVERIFY(QFile::link(outside, m_dir->filePath(QStringLiteral("step"))));
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("step")), path));
     }
     if (place == QLatin1String("utf16"))
         QVERIFY(WriteFile(path, Utf16LeFile(QStringLiteral("old\r\n"))));

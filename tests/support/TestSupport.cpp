@@ -192,6 +192,35 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+PlaceMade MakePlace(const QString& place, const QString& path, const QByteArray& contents, const QString& outside,
+                    Immutable& immutable)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    const QDir beside = QFileInfo(outside).dir();
+    bool made = true;
+    if (place == QLatin1String("regular") || place == QLatin1String("read-only") || place == QLatin1String("immutable"))
+        made = WriteFile(path, contents);
+    if (place == QLatin1String("read-only"))
+        made = made && chmod(bytes.constData(), 0444) == 0;
+    if (place == QLatin1String("immutable") && made && !immutable.Set(path))
+        return PlaceMade::Unsupported;
+    if (place == QLatin1String("fifo"))
+        made = mkfifo(bytes.constData(), 0644) == 0;
+    if (place == QLatin1String("zero"))
+        made = QFile::link(QStringLiteral("/dev/zero"), path);
+    if (place == QLatin1String("folder"))
+        made = QDir().mkdir(path);
+    if (place == QLatin1String("socket"))
+        made = MakeSocket(path);
+    if (place == QLatin1String("dangling"))
+        made = QFile::link(beside.filePath(QStringLiteral("made-through-the-link")), path);
+    if (place == QLatin1String("outside"))
+        made = QFile::link(outside, path);
+    if (place == QLatin1String("link to link"))
+        made = QFile::link(outside, beside.filePath(QStringLiteral("step"))) && QFile::link(beside.filePath(QStringLiteral("step")), path);
+    return made ? PlaceMade::Made : PlaceMade::Failed;
+}
+
 bool MakeSocket(const QString& path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

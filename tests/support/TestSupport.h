@@ -125,6 +125,16 @@ QString DescribePlace(const QString& path, bool withTime = true);
 QStringList Entries(const QString& folder);
 // Makes a Unix-domain socket file at path (it stays after the socket is closed).
 bool MakeSocket(const QString& path);
+
+// Puts at path one of the odd places the program's own files are tried in: "regular",
+// "read-only" and "immutable" (each holding contents), "fifo", "zero" (a link to
+// /dev/zero), "folder", "socket", "dangling" (a link to a file that is not there, beside
+// outside), "outside" (a link to the file outside) and "link to link" (a link, beside
+// outside, to it). Any other name makes nothing. Unsupported: this file system cannot make
+// a file immutable.
+enum class PlaceMade { Made, Failed, Unsupported };
+PlaceMade MakePlace(const QString& place, const QString& path, const QByteArray& contents, const QString& outside,
+                    Immutable& immutable);
 // The system's text for an errno value, as a failure reason shows it.
 QString SystemErrorText(int error);
 
