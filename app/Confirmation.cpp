@@ -63,7 +63,7 @@ bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& 
 {
     m_previewing = true;
     m_stopRequested = false;
-    m_previewFiles = 0;
+    m_filesExamined = 0;
     m_nextPump = 0; // the window takes input at the preview's first file
     SetSettingsEnabled(false);
     ProgressBar->setRange(0, 0);
@@ -75,6 +75,7 @@ bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& 
         ~End()
         {
             form->m_previewing = false;
+            form->m_filesExamined = 0; // the run counts its own
             form->ProgressBar->setRange(0, 100);
             form->ProgressBar->setValue(0);
             form->ProgressBar->setVisible(form->IsProcessing);

@@ -50,18 +50,15 @@ void TForm1::ProgressStart(int total)
 // accessibility event) costs more than examining the file.
 void TForm1::ProgressStep()
 {
-    if (m_previewing)
-        ++m_previewFiles;
-    else
-        ++m_filesExamined;
+    ++m_filesExamined;
 }
 
 // The run's pump: the window repaints and takes input here, and here a stop asked for
 // (Esc, the close button) takes effect, after the file at hand.
 bool TForm1::GoOn()
 {
-    if (m_previewing && m_previewFiles % 256 == 0)
-        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_previewFiles)));
+    if (m_previewing && m_filesExamined % 256 == 0)
+        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_filesExamined)));
     ProcessMessages();
     return !m_stopRequested;
 }

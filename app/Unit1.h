@@ -168,7 +168,6 @@ private:
     bool m_confirmingOrRunning = false; // a drop or the command line: from its preview to its end
     bool m_closeWhenIdle = false;      // a command-line run has done its work, or a close stopped a run
     bool m_previewing = false;         // the chosen folders are being looked at before the confirmation
-    int m_previewFiles = 0;            // files the preview has met so far
     bool m_stopRequested = false;      // the user asked to stop the run (or to cancel the preview)
     bool m_askingToStop = false;
     static constexpr int ShownFailures = 100; // in the completion box's details
@@ -179,6 +178,6 @@ private:
     QTimer* m_logFlushTimer = nullptr;
     quint64 m_nextPump = 0;
     quint64 m_nextScreenUpdate = 0;
-    int m_filesExamined = 0; // in the chosen folder being walked
+    int m_filesExamined = 0; // by the preview, or in the chosen folder being walked
     quint64 m_nextLogSave = 0;
 };
