@@ -28,8 +28,8 @@ QByteArray CleanupRun::MakeTempName(const QByteArray& base)
 {
     const quint32 number = quint32(GetTickCount64()) & 0x7FFFFFFFu;
     const QByteArray suffix = "_mrgt_tmp_" + QByteArray::number(number);
-    // A folder entry holds NAME_MAX bytes: the name gives way, never inside a character.
-    qsizetype keep = qMin(base.size(), qsizetype(NAME_MAX) - suffix.size());
+    // A folder entry holds NameMaxBytes: the name gives way, never inside a character.
+    qsizetype keep = qMin(base.size(), qsizetype(FileSystem::NameMaxBytes) - suffix.size());
     while (keep > 0 && keep < base.size() && (uchar(base.at(keep)) & 0xC0) == 0x80)
         --keep;
     return base.left(keep) + suffix;

@@ -9,4 +9,8 @@ namespace FileSystem {
 // The system's text for one of its error numbers ("Permission denied").
 QString ErrorText(int error);
 
+// The longest name a folder entry holds, in bytes of the name as this layer gives it
+// (Linux: NAME_MAX; Windows: 255 UTF-16 units, which never take fewer bytes in UTF-8).
+constexpr int NameMaxBytes = 255;
+
 } // namespace FileSystem

@@ -2,12 +2,15 @@
 #include "platform/FileSystem_unix.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace FileSystem {
+
+static_assert(NameMaxBytes == NAME_MAX, "the shared header's name limit is the system's");
 
 QString ErrorText(int error)
 {

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/HandOverMessage.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -22,77 +24,16 @@
 // The lock: an flock on NAME.lock in the user's runtime folder, held by the open file.
 // The hand-over: a Unix socket NAME.socket beside it. The folder is the user's own
 // (mode 0700), the socket is made for the user only, and the holder also checks that
-// each caller runs as the same user (SO_PEERCRED). One hand-over is one connection:
-//   "MRH1", the number of arguments (4 bytes, big-endian), then each argument as its
-//   length (4 bytes, big-endian) and its bytes; at most MaxHandOverBytes in all,
-// answered with one byte, 'Y' (taken) or 'N' (not taken), after which the holder closes
-// the connection. Anything else is closed without an answer.
+// each caller runs as the same user (SO_PEERCRED). One hand-over is one connection
+// carrying one message (platform/HandOverMessage.h).
 
 namespace {
 
-const QByteArray Magic("MRH1");
 const int ConnectionTimeoutMs = 5000; // a caller that says nothing is dropped
 
 QString SocketPath(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('/') + name + QStringLiteral(".socket");
-}
-
-void PutNumber(QByteArray& bytes, quint32 number)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(char((number >> shift) & 0xFF));
-}
-
-quint32 Number(const QByteArray& bytes, qsizetype at)
-{
-    quint32 number = 0;
-    for (qsizetype i = at; i < at + 4; ++i)
-        number = (number << 8) | quint8(bytes[i]);
-    return number;
-}
-
-QByteArray Encode(const QList<QByteArray>& arguments)
-{
-    QByteArray bytes = Magic;
-    PutNumber(bytes, quint32(arguments.size()));
-    for (const QByteArray& argument : arguments) {
-        PutNumber(bytes, quint32(argument.size()));
-        bytes += argument;
-    }
-    return bytes;
-}
-
-enum class Parsed { Incomplete, Complete, Invalid };
-
-// A whole message, and nothing after it, is Complete.
-Parsed Decode(const QByteArray& bytes, QList<QByteArray>& arguments)
-{
-    if (bytes.size() > SingleInstance::MaxHandOverBytes)
-        return Parsed::Invalid;
-    if (!Magic.startsWith(bytes.left(Magic.size())))
-        return Parsed::Invalid;
-    if (bytes.size() < Magic.size() + 4)
-        return Parsed::Incomplete;
-    const quint32 count = Number(bytes, Magic.size());
-    qsizetype at = Magic.size() + 4;
-    QList<QByteArray> found;
-    for (quint32 i = 0; i < count; ++i) {
-        if (bytes.size() < at + 4)
-            return Parsed::Incomplete;
-        const quint32 length = Number(bytes, at);
-        at += 4;
-        if (length > SingleInstance::MaxHandOverBytes || at + qsizetype(length) > SingleInstance::MaxHandOverBytes)
-            return Parsed::Invalid;
-        if (bytes.size() < at + qsizetype(length))
-            return Parsed::Incomplete;
-        found.append(bytes.mid(at, length));
-        at += length;
-    }
-    if (bytes.size() != at)
-        return Parsed::Invalid;
-    arguments = found;
-    return Parsed::Complete;
 }
 
 bool FromThisUser(qintptr socket)
@@ -121,14 +62,14 @@ void Serve(QLocalSocket* socket, const SingleInstance::Receiver& receiver)
             return;
         *received += socket->read(SingleInstance::MaxHandOverBytes + 1 - received->size());
         QList<QByteArray> arguments;
-        switch (Decode(*received, arguments)) {
-        case Parsed::Incomplete:
+        switch (HandOverMessage::Decode(*received, arguments)) {
+        case HandOverMessage::Parsed::Incomplete:
             return;
-        case Parsed::Invalid:
+        case HandOverMessage::Parsed::Invalid:
             socket->abort();
             socket->deleteLater();
             return;
-        case Parsed::Complete:
+        case HandOverMessage::Parsed::Complete:
             socket->write(receiver(arguments) ? "Y" : "N");
             socket->disconnectFromServer(); // once the answer has gone
             return;
@@ -279,7 +220,7 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const QList<QByteArray>&
     QList<QByteArray> absolute = arguments;
     if (!MakeAbsolute(absolute))
         return HandOverResult::Failed;
-    const QByteArray message = Encode(absolute);
+    const QByteArray message = HandOverMessage::Encode(absolute);
     if (message.size() > MaxHandOverBytes)
         return HandOverResult::Failed;
     const QString folder = Folder();

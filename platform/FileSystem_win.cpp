@@ -1,0 +1,243 @@
+#include "platform/FileSystem.h"
+#include "platform/FileSystem_win.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FileDispositionInfoEx (Windows 10 1709), by its number: MinGW's headers declare it only for
+// an NTDDI version given as _WIN32_WINNT.
+constexpr auto DispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
+
+} // namespace
+
+namespace FileSystem {
+
+QString ErrorText(int error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = length ? QString::fromWCharArray(buffer, int(length)).trimmed() : QStringLiteral("error %1").arg(error);
+    LocalFree(buffer);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+std::wstring WideName(const QByteArray& name)
+{
+    std::wstring wide;
+    wide.reserve(size_t(name.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.constData());
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+        char32_t code = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        if (extra < 0 || i + extra >= size + (extra ? 0 : 1)) {
+            wide += wchar_t(0xFFFD); // not UTF-8
+            ++i;
+            continue;
+        }
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (!valid) {
+            wide += wchar_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            wide += wchar_t(0xD800 + (code >> 10));
+            wide += wchar_t(0xDC00 + (code & 0x3FF));
+        } else {
+            wide += wchar_t(code); // a lone surrogate comes back as it went
+        }
+    }
+    return wide;
+}
+
+QByteArray ByteName(const wchar_t* name, size_t length)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(length));
+    for (size_t i = 0; i < length; ++i) {
+        char32_t code = char16_t(name[i]);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && char16_t(name[i + 1]) >= 0xDC00 && char16_t(name[i + 1]) < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (char16_t(name[++i]) - 0xDC00);
+        if (code < 0x80) {
+            bytes += char(code);
+        } else if (code < 0x800) {
+            bytes += char(0xC0 | (code >> 6));
+            bytes += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += char(0xE0 | (code >> 12));
+            bytes += char(0x80 | ((code >> 6) & 0x3F));
+            bytes += char(0x80 | (code & 0x3F));
+        } else {
+            bytes += char(0xF0 | (code >> 18));
+            bytes += char(0x80 | ((code >> 12) & 0x3F));
+            bytes += char(0x80 | ((code >> 6) & 0x3F));
+            bytes += char(0x80 | (code & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+std::wstring LongPath(const QByteArray& path)
+{
+    if (path.isEmpty() || path.contains('\0'))
+        return {};
+    std::wstring wide = WideName(path);
+    for (wchar_t& c : wide) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    // The full path, "." and ".." resolved as the system resolves them for a path.
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return {};
+    full.resize(length);
+    if (full.rfind(L"\\\\.\\", 0) == 0)
+        return {}; // a device
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+namespace {
+
+HANDLE CreateRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
+                      ULONG attributes, DWORD* error)
+{
+    if (name.size() * sizeof(wchar_t) >= 0xFFFF || name.find(L'\0') != std::wstring::npos
+        || (root && name.find(L'\\') != std::wstring::npos)) {
+        if (error)
+            *error = ERROR_INVALID_NAME;
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = USHORT(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    const NTSTATUS result = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &status, nullptr, attributes, ShareAll,
+                                         disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+                                         nullptr, 0);
+    if (result < 0) {
+        if (error)
+            *error = RtlNtStatusToDosError(result);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+} // namespace
+
+HANDLE OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG options, DWORD* error)
+{
+    return CreateRelative(root, name, access, FILE_OPEN, options, 0, error);
+}
+
+HANDLE MakeFolderRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG attributes, DWORD* error)
+{
+    if (name.empty()) {
+        if (error)
+            *error = ERROR_INVALID_NAME;
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateRelative(root, name, access, FILE_OPEN_IF, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, attributes, error);
+}
+
+HANDLE OpenPath(const std::wstring& path, ACCESS_MASK access, ULONG options, DWORD* error)
+{
+    if (path.rfind(L"\\\\?\\", 0) != 0) {
+        if (error)
+            *error = ERROR_INVALID_NAME;
+        return INVALID_HANDLE_VALUE;
+    }
+    // The native form of "\\?\": "\??\".
+    return OpenRelative(nullptr, L"\\??\\" + path.substr(4), access, options, error);
+}
+
+bool InfoOf(HANDLE handle, EntryInfo& info)
+{
+    BY_HANDLE_FILE_INFORMATION basic;
+    if (!GetFileInformationByHandle(handle, &basic))
+        return false;
+    info.volume = basic.dwVolumeSerialNumber;
+    info.fileId = (quint64(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
+    info.attributes = basic.dwFileAttributes;
+    info.size = qint64((quint64(basic.nFileSizeHigh) << 32) | basic.nFileSizeLow);
+    info.reparseTag = 0;
+    if (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        // Without the tag a reparse point counts as a link: never entered.
+        info.reparseTag = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)
+            ? tag.ReparseTag : IO_REPARSE_TAG_SYMLINK;
+    }
+    return true;
+}
+
+bool IsLink(DWORD attributes, DWORD reparseTag)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
+}
+
+bool IsRealFolder(const EntryInfo& info)
+{
+    return (info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(info.attributes, info.reparseTag);
+}
+
+DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name)
+{
+    if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos || name.find(L'\0') != std::wstring::npos)
+        return ERROR_INVALID_NAME;
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<char> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = targetFolder;
+    info->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    if (SetFileInformationByHandle(entry, FileRenameInfo, info, DWORD(bytes)))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
+}
+
+DWORD RemoveOpenEntry(HANDLE entry)
+{
+    FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+    if (SetFileInformationByHandle(entry, DispositionInfoEx, &posix, sizeof posix))
+        return 0;
+    const DWORD error = GetLastError();
+    // Systems before Windows 10 1709, and file systems without it (FAT), know the older form only.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+        return error;
+    FILE_DISPOSITION_INFO classic{TRUE};
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &classic, sizeof classic) ? 0 : GetLastError();
+}
+
+} // namespace FileSystem

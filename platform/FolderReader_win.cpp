@@ -1,0 +1,95 @@
+#include "platform/FolderReader.h"
+
+#include "platform/FolderHandle_win.h"
+
+#include <vector>
+
+using namespace FileSystem;
+
+namespace {
+
+// Entries come in batches this large (one call of the system per batch).
+constexpr size_t BatchBytes = 64 * 1024;
+
+struct Listing {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    quint64 volume = 0;
+    std::vector<char> batch = std::vector<char>(BatchBytes);
+    size_t at = 0;          // the next entry's offset in the batch
+    bool batchRead = false; // the batch holds entries not yet given
+    bool restart = true;    // the first call starts from the folder's first entry
+    QByteArray name;
+};
+
+bool NextBatch(Listing& listing)
+{
+    const FILE_INFO_BY_HANDLE_CLASS kind = listing.restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+    listing.restart = false;
+    listing.at = 0;
+    listing.batchRead = GetFileInformationByHandleEx(listing.handle, kind, listing.batch.data(), DWORD(listing.batch.size()));
+    return listing.batchRead; // false at the end (ERROR_NO_MORE_FILES) or on an error
+}
+
+} // namespace
+
+FolderReader::FolderReader(const FolderHandle& folder)
+{
+    const HANDLE handle = FolderHandleOf(folder);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    // A handle of its own: the listing's position belongs to the handle.
+    auto listing = new Listing;
+    listing->handle = OpenRelative(handle, std::wstring(), FolderAccess, FILE_DIRECTORY_FILE);
+    EntryInfo info;
+    if (listing->handle == INVALID_HANDLE_VALUE || !InfoOf(listing->handle, info)) {
+        if (listing->handle != INVALID_HANDLE_VALUE)
+            CloseHandle(listing->handle);
+        delete listing;
+        return;
+    }
+    listing->volume = info.volume;
+    m_listing = listing;
+}
+
+FolderReader::~FolderReader()
+{
+    auto* listing = static_cast<Listing*>(m_listing);
+    if (listing) {
+        CloseHandle(listing->handle);
+        delete listing;
+    }
+}
+
+bool FolderReader::Next(Entry& entry)
+{
+    auto* listing = static_cast<Listing*>(m_listing);
+    if (!listing)
+        return false;
+    for (;;) {
+        if (!listing->batchRead && !NextBatch(*listing))
+            return false;
+        const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing->batch.data() + listing->at);
+        if (found->NextEntryOffset == 0)
+            listing->batchRead = false;
+        else
+            listing->at += found->NextEntryOffset;
+
+        const size_t length = found->FileNameLength / sizeof(wchar_t);
+        const wchar_t* raw = found->FileName;
+        if ((length == 1 && raw[0] == L'.') || (length == 2 && raw[0] == L'.' && raw[1] == L'.'))
+            continue;
+        // Of a reparse point, the listing gives its tag in place of the extended attributes' size.
+        const DWORD tag = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found->EaSize : 0;
+        if (!(found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            entry.kind = Kind::File;
+        } else if (IsLink(found->FileAttributes, tag)) {
+            entry.kind = Kind::FolderLink;
+        } else {
+            entry.kind = Kind::Folder;
+            entry.id = {listing->volume, quint64(found->FileId.QuadPart)};
+        }
+        listing->name = ByteName(raw, length);
+        entry.name = QByteArrayView(listing->name);
+        return true;
+    }
+}

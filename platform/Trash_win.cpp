@@ -1,0 +1,471 @@
+#include "platform/Trash.h"
+
+#include "platform/FileSystem.h"
+#include "platform/FolderHandle_win.h"
+
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <sddl.h>
+
+#include <map>
+#include <vector>
+
+// The Recycle Bin of Windows Vista and later, as Explorer keeps it: each volume has
+// X:\$Recycle.Bin\<user's SID>\, and a file recycled there is the pair $R<id><ext> (the file,
+// moved) and $I<id><ext> (its record: format 2, below). Explorer lists and restores what
+// such a pair holds. The shell's own call (SHFileOperation, IFileOperation) takes a path and
+// resolves it again, deletes for good where a volume has no bin, and does not say where a
+// file went, so an undo could not find it; here the record is made first (its name, made
+// only where free, reserves the id), and then the file is renamed into the bin through a
+// handle opened relative to its folder's handle, never replacing anything. A rename cannot
+// cross volumes, so a file is never copied; whatever fails, the record goes and the file
+// stays where it was.
+//
+// A restore reads the record, and only when it names the place expected renames the file
+// back, without replacing, to the place's folder, reached from the volume's root one real
+// folder at a time (no link followed, missing folders made); then the record goes.
+
+using namespace FileSystem;
+
+namespace {
+
+constexpr quint64 RecordVersion = 2;
+constexpr int IdLength = 6;
+constexpr int IdAttempts = 32;
+constexpr qint64 MaxRecord = 64 * 1024;
+
+// A volume's bin, ready for use.
+struct Bin {
+    FolderHandle folder;
+    QByteArray path; // where it is, "/" separated
+};
+
+QString UserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return QString();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    QString sid;
+    wchar_t* text = nullptr;
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
+        && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        sid = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+// A subfolder made or opened, only when it is a real folder.
+FolderHandle MakeFolder(const FolderHandle& parent, const std::wstring& name, ULONG attributes)
+{
+    const HANDLE handle = MakeFolderRelative(FolderHandleOf(parent), name, FolderAccess, attributes);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FolderHandle();
+    EntryInfo info;
+    if (!InfoOf(handle, info) || !IsRealFolder(info)) {
+        CloseHandle(handle);
+        return FolderHandle();
+    }
+    return AdoptFolderHandle(handle);
+}
+
+bool IsBinName(QByteArrayView name)
+{
+    const QString text = QString::fromUtf8(name);
+    return text.compare(QLatin1String("$Recycle.Bin"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("RECYCLER"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("RECYCLED"), Qt::CaseInsensitive) == 0;
+}
+
+// Windows' own form of a path: backslashes.
+std::wstring WindowsPath(const QByteArray& path)
+{
+    std::wstring wide = WideName(path);
+    for (wchar_t& c : wide) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    return wide;
+}
+
+QByteArray SlashPath(const std::wstring& path)
+{
+    QByteArray bytes = ByteName(path.data(), path.size());
+    bytes.replace('\\', '/');
+    return bytes;
+}
+
+// The record: version 2, the file's size, when it was recycled (FILETIME), the length of
+// the path in characters with its NUL, and the path.
+QByteArray Record(const std::wstring& original, qint64 size)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](quint64 value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes += char((value >> (8 * i)) & 0xFF);
+    };
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    put(RecordVersion, 8);
+    put(quint64(size), 8);
+    put((quint64(now.dwHighDateTime) << 32) | now.dwLowDateTime, 8);
+    put(quint64(original.size() + 1), 4);
+    for (wchar_t c : original)
+        put(quint16(c), 2);
+    put(0, 2);
+    return bytes;
+}
+
+// The path a record names; false when it is no record of version 1 or 2.
+bool RecordedPath(const QByteArray& bytes, std::wstring& path)
+{
+    const auto number = [&bytes](qsizetype at, int count) {
+        quint64 value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = (value << 8) | quint8(bytes[at + i]);
+        return value;
+    };
+    if (bytes.size() < 24)
+        return false;
+    const quint64 version = number(0, 8);
+    qsizetype at = 24;
+    qsizetype chars = 260; // version 1: a fixed field of MAX_PATH characters
+    if (version == 2) {
+        if (bytes.size() < 28)
+            return false;
+        chars = qsizetype(number(24, 4));
+        at = 28;
+    } else if (version != 1) {
+        return false;
+    }
+    if (chars <= 0 || bytes.size() < at + chars * 2)
+        return false;
+    path.clear();
+    for (qsizetype i = 0; i < chars; ++i) {
+        const wchar_t c = wchar_t(number(at + i * 2, 2));
+        if (c == 0)
+            break;
+        path += c;
+    }
+    return !path.empty();
+}
+
+bool WriteAll(HANDLE file, const QByteArray& bytes)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr) && written == DWORD(bytes.size())
+        && FlushFileBuffers(file);
+}
+
+void RemoveEntry(const FolderHandle& folder, const std::wstring& name)
+{
+    const HANDLE entry = OpenRelative(FolderHandleOf(folder), name, DELETE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+    if (entry == INVALID_HANDLE_VALUE)
+        return;
+    RemoveOpenEntry(entry);
+    CloseHandle(entry);
+}
+
+// The extension Explorer keeps on both names of the pair: ".jpg" of "photo.jpg".
+std::wstring Extension(const std::wstring& name)
+{
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || dot == 0 || name.size() - dot > 32)
+        return {};
+    return name.substr(dot);
+}
+
+std::wstring RandomId()
+{
+    static const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::wstring id;
+    for (int i = 0; i < IdLength; ++i)
+        id += letters[QRandomGenerator::global()->bounded(int(std::size(letters) - 1))];
+    return id;
+}
+
+// The folder a restored file goes to: from the root of its volume down, real folders only,
+// the missing ones made.
+FolderHandle ReachFolder(const QByteArray& folderPath, QString& reason)
+{
+    QByteArray path = folderPath;
+    path.replace('\\', '/');
+    QByteArray root;
+    if (path.size() >= 2 && path[1] == ':') {
+        root = path.left(2) + '/';
+    } else if (path.startsWith("//")) {
+        const qsizetype server = path.indexOf('/', 2);
+        const qsizetype share = server < 0 ? -1 : path.indexOf('/', server + 1);
+        root = share < 0 ? path + '/' : path.left(share + 1);
+    } else {
+        reason = QStringLiteral("the recorded place is no full path");
+        return FolderHandle();
+    }
+    FolderHandle folder = FolderHandle::Open(root);
+    if (!folder.IsOpen()) {
+        reason = QStringLiteral("the volume of the recorded place is not there");
+        return FolderHandle();
+    }
+    for (const QByteArray& part : path.mid(root.size()).split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            reason = QStringLiteral("the recorded place is not plain");
+            return FolderHandle();
+        }
+        EntryId id;
+        bool isFolder = false;
+        if (folder.EntryInfo(part, id, isFolder)) {
+            if (!isFolder) {
+                reason = QStringLiteral("a link or a file stands on the way to the recorded place");
+                return FolderHandle();
+            }
+            folder = folder.OpenChild(part, id);
+        } else {
+            folder = MakeFolder(folder, WideName(part), 0);
+        }
+        if (!folder.IsOpen()) {
+            reason = QStringLiteral("the folder of the recorded place could not be reached");
+            return FolderHandle();
+        }
+    }
+    return folder;
+}
+
+} // namespace
+
+struct Trash::State {
+    QString failure;
+    std::function<void()> hook;
+    QString sid = UserSid();
+    std::map<quint64, Bin> bins;  // by volume
+    QList<EntryId> binIds;        // the bins used, never to be cleaned
+};
+
+Trash::Trash()
+    : m_state(std::make_unique<State>())
+{
+}
+
+Trash::~Trash() = default;
+
+const QString& Trash::FailureReason() const
+{
+    return m_state->failure;
+}
+
+void Trash::SetMoveHook(std::function<void()> hook)
+{
+    m_state->hook = std::move(hook);
+}
+
+bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const
+{
+    return (atMountTop && IsBinName(name)) || m_state->binIds.contains(id);
+}
+
+bool Trash::MoveToTrash(const QString& path)
+{
+    QByteArray name;
+    const QByteArray bytes = QFile::encodeName(path);
+    const FolderHandle folder = FolderHandle::OpenContaining(bytes, name);
+    if (name.isEmpty() || !folder.IsOpen()) {
+        m_state->failure = ErrorText(name.isEmpty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return MoveToTrash(folder, name, bytes);
+}
+
+bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path, TrashedEntry* placed)
+{
+    try {
+        m_state->failure.clear();
+        if (!folder.IsOpen() || name.isEmpty() || name.contains('\0') || name.contains('/') || name.contains('\\')) {
+            m_state->failure = ErrorText(ERROR_INVALID_NAME);
+            return false;
+        }
+        Q_UNUSED(path); // the record names where the file really is: its folder's real path
+        // The entry itself, held open from here on: what is looked at is what moves.
+        DWORD error = 0;
+        const std::wstring wideName = WideName(name);
+        const HANDLE entry = OpenRelative(FolderHandleOf(folder), wideName, DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_OPEN_REPARSE_POINT, &error);
+        if (entry == INVALID_HANDLE_VALUE) {
+            m_state->failure = ErrorText(int(error));
+            return false;
+        }
+        struct Closer {
+            HANDLE handle;
+            ~Closer() { CloseHandle(handle); }
+        } closer{entry};
+        EntryInfo info;
+        if (!InfoOf(entry, info)) {
+            m_state->failure = ErrorText(int(GetLastError()));
+            return false;
+        }
+        if (IsRealFolder(info)) {
+            m_state->failure = QStringLiteral("a folder, not a file");
+            return false;
+        }
+
+        // The bin of the entry's volume.
+        auto found = m_state->bins.find(info.volume);
+        if (found == m_state->bins.end() || !found->second.folder.IsOpen()) {
+            if (m_state->sid.isEmpty()) {
+                m_state->failure = QStringLiteral("the user's SID is unknown");
+                return false;
+            }
+            Bin bin;
+            const FolderHandle top = folder.MountTop();
+            const FolderHandle recycle = MakeFolder(top, L"$Recycle.Bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+            bin.folder = MakeFolder(recycle, m_state->sid.toStdWString(), 0);
+            bin.path = bin.folder.RealPath();
+            if (!bin.folder.IsOpen() || bin.path.isEmpty()) {
+                m_state->failure = QStringLiteral("the volume has no Recycle Bin that can be written");
+                return false;
+            }
+            m_state->binIds.append(recycle.Id());
+            m_state->binIds.append(bin.folder.Id());
+            found = m_state->bins.insert_or_assign(info.volume, std::move(bin)).first;
+        }
+        const Bin& bin = found->second;
+
+        const QByteArray here = folder.RealPath();
+        if (here.isEmpty()) {
+            m_state->failure = QStringLiteral("the file's folder has no path now");
+            return false;
+        }
+        const QByteArray original = here + (here.endsWith('/') ? "" : "/") + name;
+        const QByteArray record = Record(WindowsPath(original), info.size);
+        const std::wstring extension = Extension(wideName);
+        for (int attempt = 0; attempt < IdAttempts; ++attempt) {
+            const std::wstring id = RandomId() + extension;
+            const std::wstring infoName = L"$I" + id;
+            const std::wstring fileName = L"$R" + id;
+            // The record first, made only where its name is free.
+            UNICODE_STRING text{USHORT(infoName.size() * 2), USHORT(infoName.size() * 2), const_cast<wchar_t*>(infoName.c_str())};
+            OBJECT_ATTRIBUTES object;
+            InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, FolderHandleOf(bin.folder), nullptr);
+            IO_STATUS_BLOCK status{};
+            HANDLE recordFile = nullptr;
+            const NTSTATUS made = NtCreateFile(&recordFile, GENERIC_WRITE | SYNCHRONIZE, &object, &status, nullptr,
+                                               FILE_ATTRIBUTE_NORMAL, 0, FILE_CREATE,
+                                               FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+            if (made < 0) {
+                const DWORD madeError = RtlNtStatusToDosError(made);
+                if (madeError == ERROR_FILE_EXISTS || madeError == ERROR_ALREADY_EXISTS)
+                    continue;
+                m_state->failure = ErrorText(int(madeError));
+                return false;
+            }
+            const bool written = WriteAll(recordFile, record);
+            const DWORD writeError = GetLastError();
+            CloseHandle(recordFile);
+            if (!written) {
+                RemoveEntry(bin.folder, infoName);
+                m_state->failure = ErrorText(int(writeError));
+                return false;
+            }
+            if (m_state->hook)
+                m_state->hook();
+            error = RenameOpenEntry(entry, FolderHandleOf(bin.folder), fileName);
+            if (error != 0) {
+                RemoveEntry(bin.folder, infoName);
+                if (error == ERROR_ALREADY_EXISTS)
+                    continue; // a file of that id without its record: another id
+                m_state->failure = ErrorText(int(error));
+                return false;
+            }
+            if (placed)
+                *placed = {bin.path, ByteName(fileName.data(), fileName.size()), original};
+            return true;
+        }
+        m_state->failure = ErrorText(ERROR_FILE_EXISTS);
+        return false;
+    } catch (...) {
+        m_state->failure = QStringLiteral("out of memory");
+        return false;
+    }
+}
+
+RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
+{
+    try {
+        reason.clear();
+        if (!entry.name.startsWith("$R") || entry.name.contains('/') || entry.name.contains('\\')) {
+            reason = QStringLiteral("not a Recycle Bin entry");
+            return RestoreResult::NotInTrash;
+        }
+        const FolderHandle bin = FolderHandle::Open(entry.trashFolder);
+        if (!bin.IsOpen()) {
+            reason = QStringLiteral("the Recycle Bin folder is gone");
+            return RestoreResult::NotInTrash;
+        }
+        const std::wstring fileName = WideName(entry.name);
+        const std::wstring infoName = L"$I" + fileName.substr(2);
+
+        DWORD error = 0;
+        const HANDLE recordFile = OpenRelative(FolderHandleOf(bin), infoName, GENERIC_READ,
+                                               FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, &error);
+        if (recordFile == INVALID_HANDLE_VALUE) {
+            reason = ErrorText(int(error));
+            return error == ERROR_FILE_NOT_FOUND ? RestoreResult::NotInTrash : RestoreResult::Failed;
+        }
+        QByteArray record(MaxRecord, Qt::Uninitialized);
+        DWORD read = 0;
+        const bool gotRecord = ReadFile(recordFile, record.data(), DWORD(record.size()), &read, nullptr);
+        CloseHandle(recordFile);
+        record.truncate(gotRecord ? qsizetype(read) : 0);
+        std::wstring recorded;
+        if (!RecordedPath(record, recorded)) {
+            reason = QStringLiteral("the record cannot be read");
+            return RestoreResult::OtherRecord;
+        }
+        QByteArray expected = entry.original;
+        expected.replace('\\', '/');
+        if (QString::fromUtf8(SlashPath(recorded)).compare(QString::fromUtf8(expected), Qt::CaseInsensitive) != 0) {
+            reason = QStringLiteral("the Recycle Bin's record names another place");
+            return RestoreResult::OtherRecord;
+        }
+
+        const HANDLE file = OpenRelative(FolderHandleOf(bin), fileName, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT, &error);
+        if (file == INVALID_HANDLE_VALUE) {
+            reason = ErrorText(int(error));
+            return error == ERROR_FILE_NOT_FOUND ? RestoreResult::NotInTrash : RestoreResult::Failed;
+        }
+        struct Closer {
+            HANDLE handle;
+            ~Closer() { CloseHandle(handle); }
+        } closer{file};
+
+        const qsizetype slash = expected.lastIndexOf('/');
+        const QByteArray name = expected.mid(slash + 1);
+        if (slash < 0 || name.isEmpty()) {
+            reason = QStringLiteral("the recorded place names no file");
+            return RestoreResult::Failed;
+        }
+        const FolderHandle place = ReachFolder(expected.left(slash), reason);
+        if (!place.IsOpen())
+            return RestoreResult::Failed;
+        error = RenameOpenEntry(file, FolderHandleOf(place), WideName(name));
+        if (error == ERROR_ALREADY_EXISTS) {
+            reason = ErrorText(int(error));
+            return RestoreResult::PlaceTaken;
+        }
+        if (error != 0) {
+            reason = ErrorText(int(error));
+            return RestoreResult::Failed;
+        }
+        RemoveEntry(bin, infoName);
+        return RestoreResult::Restored;
+    } catch (...) {
+        reason = QStringLiteral("out of memory");
+        return RestoreResult::Failed;
+    }
+}
