@@ -10,9 +10,19 @@ namespace {
 
 constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// FileDispositionInfoEx (Windows 10 1709), by its number: MinGW's headers declare it only for
-// an NTDDI version given as _WIN32_WINNT.
-constexpr auto DispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
+// The native information classes, by their numbers (MinGW's headers lack the newer ones).
+// The native call is used rather than SetFileInformationByHandle, which in some versions of
+// Wine takes a rename's name as a path of its own and ignores the root directory.
+constexpr auto RenameInformation = FILE_INFORMATION_CLASS(10);
+constexpr auto DispositionInformation = FILE_INFORMATION_CLASS(13);
+constexpr auto DispositionInformationEx = FILE_INFORMATION_CLASS(64); // Windows 10 1709
+
+DWORD SetInformation(HANDLE entry, void* info, ULONG size, FILE_INFORMATION_CLASS kind)
+{
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = NtSetInformationFile(entry, &status, info, size, kind);
+    return result < 0 ? RtlNtStatusToDosError(result) : 0;
+}
 
 } // namespace
 
@@ -210,34 +220,31 @@ bool IsRealFolder(const EntryInfo& info)
     return (info.attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(info.attributes, info.reparseTag);
 }
 
-DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name)
+DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name, bool replace)
 {
     if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos || name.find(L'\0') != std::wstring::npos)
         return ERROR_INVALID_NAME;
     const size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     std::vector<char> buffer(bytes, 0);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
+    info->ReplaceIfExists = replace;
     info->RootDirectory = targetFolder;
     info->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
     std::copy(name.begin(), name.end(), info->FileName);
-    if (SetFileInformationByHandle(entry, FileRenameInfo, info, DWORD(bytes)))
-        return 0;
-    const DWORD error = GetLastError();
+    const DWORD error = SetInformation(entry, info, ULONG(bytes), RenameInformation);
     return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
 }
 
 DWORD RemoveOpenEntry(HANDLE entry)
 {
-    FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-    if (SetFileInformationByHandle(entry, DispositionInfoEx, &posix, sizeof posix))
-        return 0;
-    const DWORD error = GetLastError();
-    // Systems before Windows 10 1709, and file systems without it (FAT), know the older form only.
+    ULONG posix = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    const DWORD error = SetInformation(entry, &posix, sizeof posix, DispositionInformationEx);
+    // Systems before Windows 10 1709, and file systems without it (FAT), know the older form
+    // only: the name then goes when the last handle of the file closes.
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
         return error;
-    FILE_DISPOSITION_INFO classic{TRUE};
-    return SetFileInformationByHandle(entry, FileDispositionInfo, &classic, sizeof classic) ? 0 : GetLastError();
+    BOOLEAN classic = TRUE;
+    return SetInformation(entry, &classic, sizeof classic, DispositionInformation);
 }
 
 } // namespace FileSystem

@@ -58,9 +58,9 @@ bool InfoOf(HANDLE handle, EntryInfo& info);
 bool IsLink(DWORD attributes, DWORD reparseTag);
 bool IsRealFolder(const EntryInfo& info);
 
-// Renames the open entry (opened with DELETE) to name in the folder target, never
-// replacing an entry there. 0, or the system's error number.
-DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name);
+// Renames the open entry (opened with DELETE) to name in the folder target, replacing an
+// entry there only when asked. 0, or the system's error number.
+DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name, bool replace = false);
 
 // Marks the open entry (opened with DELETE) for removal, as POSIX does where the system
 // can (the name goes at once, even while another handle keeps the file open).

@@ -78,12 +78,26 @@ bool FolderReader::Next(Entry& entry)
         const wchar_t* raw = found->FileName;
         if ((length == 1 && raw[0] == L'.') || (length == 2 && raw[0] == L'.' && raw[1] == L'.'))
             continue;
-        // Of a reparse point, the listing gives its tag in place of the extended attributes' size.
-        const DWORD tag = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found->EaSize : 0;
-        if (!(found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::wstring wide(raw, length);
+        // Of a reparse point, the listing gives its tag in place of the extended attributes'
+        // size; where it gives none, the entry is asked.
+        DWORD tag = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found->EaSize : 0;
+        if ((found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag == 0) {
+            const HANDLE link = OpenRelative(listing->handle, wide, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+            EntryInfo info;
+            if (link == INVALID_HANDLE_VALUE)
+                continue; // gone since it was listed
+            tag = InfoOf(link, info) ? info.reparseTag : IO_REPARSE_TAG_SYMLINK;
+            CloseHandle(link);
+        }
+        if (IsLink(found->FileAttributes, tag)) {
+            // A link to a folder, or to anything else (a file, nothing).
+            const HANDLE target = OpenRelative(listing->handle, wide, FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE);
+            entry.kind = target == INVALID_HANDLE_VALUE ? Kind::File : Kind::FolderLink;
+            if (target != INVALID_HANDLE_VALUE)
+                CloseHandle(target);
+        } else if (!(found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             entry.kind = Kind::File;
-        } else if (IsLink(found->FileAttributes, tag)) {
-            entry.kind = Kind::FolderLink;
         } else {
             entry.kind = Kind::Folder;
             entry.id = {listing->volume, quint64(found->FileId.QuadPart)};

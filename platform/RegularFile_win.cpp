@@ -295,15 +295,7 @@ bool RegularFile::Replace(const QByteArray& bytes, QString& reason, const QByteA
         SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
     if (!error) {
         // Renamed over the file through the temporary file's handle, relative to the folder.
-        const size_t length = m_state->name.size() * sizeof(wchar_t);
-        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + length, 0);
-        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = FolderHandleOf(m_state->folder);
-        rename->FileNameLength = DWORD(length);
-        std::copy(m_state->name.begin(), m_state->name.end(), rename->FileName);
-        if (!SetFileInformationByHandle(file, FileRenameInfo, rename, DWORD(buffer.size())))
-            error = GetLastError();
+        error = RenameOpenEntry(file, FolderHandleOf(m_state->folder), m_state->name, true);
     }
     if (error) {
         RemoveOpenEntry(file);

@@ -1,1 +1,61 @@
-# filled below
+# The tests for Windows, cross-built and run under Wine (make test-windows: Wine is the
+# CMAKE_CROSSCOMPILING_EMULATOR). The Windows platform layer has a test of its own; of the
+# other tests those run here that ask nothing of Linux itself.
+#
+# Left out, with the reason:
+#   tst_inifile tst_logfile tst_settings tst_activitylog tst_programfiles tst_rundriver
+#       file modes, owners and immutable files (chmod, chown, FS_IOC_SETFLAGS), runs as
+#       another user in a forked child
+#   tst_trash tst_trashrestore tst_trashundo tst_undo tst_removal tst_walksafety
+#       the freedesktop.org trash (trash-cli, .trashinfo records, other mounts); the
+#       Recycle Bin is tested in tst_platformwin
+#   tst_folderwalk tst_singleinstance
+#       Linux's own calls (openat, Unix sockets, SO_PEERCRED); the Windows layer's are
+#       tested in tst_platformwin
+#   tst_imagesize      the sizes libheif reports, and /proc
+#   tst_loglines tst_logmemo   heap measured through mallinfo2
+#   tst_httpget tst_sponsoredlink   an HTTPS server run by the openssl command
+#   tst_startup tst_endtoend   the program run on Xvfb with X11 tools (make screenshot-windows
+#       starts the Windows program under Wine and Xvfb instead)
+add_library(mrgt_testsupport STATIC support/TestSupport.cpp support/TestSupport.h)
+target_link_libraries(mrgt_testsupport PUBLIC mrgt_engine mrgt_log mrgt_sponsor Qt6::Gui Qt6::Test)
+target_include_directories(mrgt_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_definitions(mrgt_testsupport PRIVATE
+    MRGT_BINARY="$<TARGET_FILE:MRGT>"
+    MRGT_ENU_FILE="${MRGT_ENU}")
+add_dependencies(mrgt_testsupport MRGT english_module)
+
+add_library(mrgt_windowsupport STATIC support/WindowFixture.cpp support/WindowFixture.h)
+target_link_libraries(mrgt_windowsupport PUBLIC mrgt_testsupport mrgt_app)
+
+# Tests are built with `make test-windows` only, not with the program.
+function(mrgt_test name)
+    cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES" ${ARGN})
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    add_dependencies(windows_tests ${name})
+    if(T_WINDOW)
+        target_link_libraries(${name} PRIVATE mrgt_windowsupport)
+    else()
+        target_link_libraries(${name} PRIVATE mrgt_testsupport)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    # The window tests draw offscreen; the others need no platform at all.
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        TIMEOUT 300)
+    if(T_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    endif()
+endfunction()
+
+add_custom_target(windows_tests)
+
+mrgt_test(tst_platformwin SOURCES tst_platformwin.cpp support/WindowsFiles.cpp support/WindowsFiles.h)
+mrgt_test(tst_textfunctions SOURCES tst_textfunctions.cpp)
+mrgt_test(tst_textlines SOURCES tst_textlines.cpp)
+mrgt_test(tst_keeplist SOURCES tst_keeplist.cpp)
+mrgt_test(tst_sponsorlist SOURCES tst_sponsorlist.cpp)
+
+mrgt_test(tst_mainwindow SOURCES tst_mainwindow.cpp WINDOW)
+mrgt_test(tst_folderchooser SOURCES tst_folderchooser.cpp WINDOW)
+mrgt_test(tst_handover SOURCES tst_handover.cpp WINDOW)

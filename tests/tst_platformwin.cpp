@@ -1,0 +1,557 @@
+#include "TestSupport.h"
+#include "WindowsFiles.h"
+
+#include "engine/HeifSize.h"
+#include "platform/FolderHandle.h"
+#include "platform/FolderReader.h"
+#include "platform/RegularFile.h"
+#include "platform/SingleInstance.h"
+#include "platform/TickCount.h"
+#include "platform/Trash.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+// The Windows platform layer: folders by handle, the Recycle Bin's $I/$R pairs, the
+// single-instance mark and hand-over, the program's own files, the clock, HEIF headers.
+class TestPlatformWin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void foldersAreOpenedByHandle();
+    void childIsOpenedOnlyWhenExpected();
+    void listingComesInBatches();
+    void namesComeBackUnchanged_data();
+    void namesComeBackUnchanged();
+    void removalKeepsToFiles();
+    void renameNeverReplaces();
+    void linksAreNeverEntered();
+
+    void recycledFileComesBack();
+    void restoreReplacesNothing();
+    void restoreChecksTheRecord();
+    void restoreMakesMissingFolders();
+    void foldersAreNotRecycled();
+
+    void markIsExclusive();
+    void handOverReachesTheHolder();
+    void nobodyListening();
+
+    void regularFileRoundTrip();
+    void regularFileRefusesWhatIsNoFile();
+
+    void tickCountMoves();
+    void heifSizeIsThePrimaryItems_data();
+    void heifSizeIsThePrimaryItems();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+};
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The entries of a folder as its reader lists them: name -> kind.
+QMap<QByteArray, FolderReader::Kind> Listing(const FolderHandle& folder, QList<EntryId>* ids = nullptr)
+{
+    QMap<QByteArray, FolderReader::Kind> found;
+    FolderReader reader(folder);
+    FolderReader::Entry entry;
+    while (reader.Next(entry)) {
+        found.insert(entry.name.toByteArray(), entry.kind);
+        if (ids && entry.kind == FolderReader::Kind::Folder)
+            ids->append(entry.id);
+    }
+    return found;
+}
+
+// The fields of a $I record: version, size, path.
+bool ReadRecord(const QString& path, quint64& version, quint64& size, QString& original)
+{
+    const QByteArray bytes = ReadFile(path);
+    if (bytes.size() < 28)
+        return false;
+    const auto number = [&bytes](int at, int count) {
+        quint64 value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = (value << 8) | quint8(bytes[at + i]);
+        return value;
+    };
+    version = number(0, 8);
+    size = number(8, 8);
+    const int chars = int(number(24, 4));
+    if (bytes.size() != 28 + chars * 2)
+        return false;
+    original = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 28), chars - 1);
+    return bytes.endsWith(QByteArray(2, '\0'));
+}
+
+QString NativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath());
+}
+
+// ISO base media boxes, for HEIF headers made here.
+QByteArray BoxOf(const char* type, const QByteArray& contents)
+{
+    QByteArray box;
+    const quint32 size = quint32(8 + contents.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        box += char((size >> shift) & 0xFF);
+    return box + QByteArray(type, 4) + contents;
+}
+
+QByteArray Be(quint64 value, int count)
+{
+    QByteArray bytes;
+    for (int i = count - 1; i >= 0; --i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray FullBox(const char* type, const QByteArray& contents, quint8 version = 0, quint32 flags = 0)
+{
+    return BoxOf(type, Be(version, 1) + Be(flags, 3) + contents);
+}
+
+} // namespace
+
+void TestPlatformWin::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPlatformWin::foldersAreOpenedByHandle()
+{
+    QVERIFY(QDir().mkpath(Path("a/b")));
+    QVERIFY(WriteFile(Path("a/b/f.txt"), "x"));
+    FolderHandle a = FolderHandle::Open(Bytes(Path("a")));
+    QVERIFY(a.IsOpen());
+    QCOMPARE(QString::fromUtf8(a.RealPath()).toLower(), QFileInfo(Path("a")).canonicalFilePath().toLower());
+    EntryId id;
+    bool isFolder = false;
+    QVERIFY(a.EntryInfo("b", id, isFolder));
+    QVERIFY(isFolder);
+    FolderHandle b = a.OpenChild("b", id);
+    QVERIFY(b.IsOpen());
+    QCOMPARE(b.Id(), id);
+    QCOMPARE(b.Reopen().Id(), id);
+    QCOMPARE(b.OpenParent(a.Id()).Id(), a.Id());
+    QCOMPARE(b.Parent().Id(), a.Id());
+    QVERIFY(b.MountId() != 0 || a.MountId() == 0);
+    QCOMPARE(b.MountId(), a.MountId());
+    const FolderHandle top = b.MountTop();
+    QVERIFY(top.IsOpen());
+    QCOMPARE(QString::fromUtf8(top.RealPath()).left(2).toUpper(), QFileInfo(Path("a")).canonicalFilePath().left(2).toUpper());
+    QCOMPARE(b.EntrySize("f.txt"), qint64(1));
+    QVERIFY(!b.IsEmpty());
+
+    QByteArray name;
+    const FolderHandle containing = FolderHandle::OpenContaining(Bytes(Path("a/b/f.txt")), name);
+    QCOMPARE(name, QByteArray("f.txt"));
+    QCOMPARE(containing.Id(), id);
+    QVERIFY(!FolderHandle::OpenContaining("C:/", name).IsOpen());
+    QVERIFY(name.isEmpty());
+}
+
+void TestPlatformWin::childIsOpenedOnlyWhenExpected()
+{
+    QVERIFY(QDir().mkpath(Path("a/x")));
+    QVERIFY(QDir().mkpath(Path("a/y")));
+    const FolderHandle a = FolderHandle::Open(Bytes(Path("a")));
+    EntryId x, y;
+    bool isFolder = false;
+    QVERIFY(a.EntryInfo("x", x, isFolder));
+    QVERIFY(a.EntryInfo("y", y, isFolder));
+    QVERIFY(x != y);
+    QVERIFY(!a.OpenChild("x", y).IsOpen()); // another folder than the one listed
+    QVERIFY(!a.OpenParent(x).IsOpen());
+    QVERIFY(!a.OpenChild("missing", x).IsOpen());
+    QVERIFY(!a.OpenChild("..", x).IsOpen());
+    QVERIFY(!a.OpenChild("x\\..", x).IsOpen()); // one name, never a path
+}
+
+void TestPlatformWin::listingComesInBatches()
+{
+    // Far more than one batch of the system's listing holds.
+    QVERIFY(QDir().mkpath(Path("many/sub")));
+    const FolderHandle many = FolderHandle::Open(Bytes(Path("many")));
+    QSet<QByteArray> made{"sub"};
+    for (int i = 0; i < 1500; ++i) {
+        const QByteArray name = "file-with-a-rather-long-name-" + QByteArray::number(i) + ".tmp";
+        QVERIFY(WriteFile(Path("many/" + QString::fromUtf8(name))));
+        made.insert(name);
+    }
+    QList<EntryId> ids;
+    const auto found = Listing(many, &ids);
+    QCOMPARE(found.size(), made.size());
+    QCOMPARE(QSet<QByteArray>(found.keyBegin(), found.keyEnd()), made);
+    QCOMPARE(found.value("sub"), FolderReader::Kind::Folder);
+    QCOMPARE(found.value("file-with-a-rather-long-name-7.tmp"), FolderReader::Kind::File);
+    QCOMPARE(ids.size(), 1);
+    QVERIFY(many.OpenChild("sub", ids.first()).IsOpen()); // the listing's id is the folder's
+}
+
+void TestPlatformWin::namesComeBackUnchanged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Japanese") << QStringLiteral("写真 の フォルダ.jpg");
+    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x93\xB7 camera.png");
+    QTest::newRow("long") << QString(240, QLatin1Char('n'));
+}
+
+void TestPlatformWin::namesComeBackUnchanged()
+{
+    QFETCH(QString, name);
+    QVERIFY(WriteFile(Path(name), "bytes"));
+    const FolderHandle folder = FolderHandle::Open(Bytes(m_dir->path()));
+    const auto found = Listing(folder);
+    QCOMPARE(found.keys(), QList<QByteArray>{name.toUtf8()});
+    QCOMPARE(folder.EntrySize(name.toUtf8()), qint64(5));
+    QCOMPARE(folder.DeleteFile(name.toUtf8()), 0);
+    QVERIFY(!QFileInfo::exists(Path(name)));
+}
+
+void TestPlatformWin::removalKeepsToFiles()
+{
+    QVERIFY(QDir().mkpath(Path("d/full")));
+    QVERIFY(QDir().mkpath(Path("d/empty")));
+    QVERIFY(WriteFile(Path("d/full/f"), "x"));
+    QVERIFY(WriteFile(Path("d/gone.tmp"), "x"));
+    const FolderHandle d = FolderHandle::Open(Bytes(Path("d")));
+    QVERIFY(d.DeleteFile("empty") != 0); // never a folder
+    QVERIFY(QFileInfo(Path("d/empty")).isDir());
+    QCOMPARE(d.DeleteFile("gone.tmp"), 0);
+    QVERIFY(!QFileInfo::exists(Path("d/gone.tmp")));
+    QVERIFY(d.DeleteFile("gone.tmp") != 0);
+    QVERIFY(!d.RemoveFolder("full"));
+    QVERIFY(QFileInfo::exists(Path("d/full/f")));
+    QVERIFY(d.RemoveFolder("empty"));
+    QVERIFY(!QFileInfo::exists(Path("d/empty")));
+    // A file still open elsewhere (shared for deletion) goes from its folder at once.
+    QVERIFY(WriteFile(Path("d/open.tmp"), "x"));
+    bool nameStayed = false;
+    {
+        const WindowsFiles::HeldOpen open(Path("d/open.tmp"));
+        QVERIFY(open.isOpen());
+        QCOMPARE(d.DeleteFile("open.tmp"), 0);
+        nameStayed = Entries(Path("d")).contains(QStringLiteral("open.tmp"));
+    }
+    QVERIFY(!QFileInfo::exists(Path("d/open.tmp")));
+    if (nameStayed && WindowsFiles::RunningUnderWine())
+        QSKIP("Wine does not implement FILE_DISPOSITION_POSIX_SEMANTICS: a removed file's name stays until its last handle closes");
+    QVERIFY(!nameStayed);
+}
+
+void TestPlatformWin::renameNeverReplaces()
+{
+    QVERIFY(QDir().mkpath(Path("r/into")));
+    QVERIFY(WriteFile(Path("r/one"), "1"));
+    QVERIFY(WriteFile(Path("r/two"), "2"));
+    const FolderHandle r = FolderHandle::Open(Bytes(Path("r")));
+    QVERIFY(r.RenameNoReplace("one", "two") != 0);
+    QCOMPARE(ReadFile(Path("r/one")), QByteArray("1"));
+    QCOMPARE(ReadFile(Path("r/two")), QByteArray("2"));
+    QCOMPARE(r.RenameNoReplace("one", "three"), 0);
+    QCOMPARE(ReadFile(Path("r/three")), QByteArray("1"));
+    EntryId id;
+    bool isFolder = false;
+    QVERIFY(r.EntryInfo("into", id, isFolder));
+    const FolderHandle into = r.OpenChild("into", id);
+    QCOMPARE(r.MoveNoReplace("three", into, "moved"), 0);
+    QCOMPARE(ReadFile(Path("r/into/moved")), QByteArray("1"));
+    QVERIFY(r.MoveNoReplace("two", into, "moved") != 0);
+    QCOMPARE(ReadFile(Path("r/two")), QByteArray("2"));
+}
+
+void TestPlatformWin::linksAreNeverEntered()
+{
+    QVERIFY(QDir().mkpath(Path("l/target")));
+    QVERIFY(WriteFile(Path("l/target/inside.tmp"), "x"));
+    if (const unsigned long error = WindowsFiles::MakeFolderLink(Path("l/link"), Path("l/target")))
+        QSKIP(qPrintable(QStringLiteral("CreateSymbolicLinkW for a folder failed (error %1): no link to test with").arg(error)));
+    const FolderHandle l = FolderHandle::Open(Bytes(Path("l")));
+    const auto found = Listing(l);
+    if (!found.contains("link") && !QFileInfo::exists(Path("l/link")) && WindowsFiles::RunningUnderWine())
+        QSKIP("Wine's CreateSymbolicLinkW answers success for a folder link but makes none: no link to test with");
+    QCOMPARE(found.value("link"), FolderReader::Kind::FolderLink);
+    QCOMPARE(found.value("target"), FolderReader::Kind::Folder);
+    EntryId id, targetId;
+    bool isFolder = true;
+    QVERIFY(l.EntryInfo("link", id, isFolder));
+    QVERIFY(!isFolder);
+    QVERIFY(l.EntryInfo("target", targetId, isFolder));
+    QVERIFY(!l.OpenChild("link", targetId).IsOpen());
+    QVERIFY(!l.OpenChild("link", id).IsOpen());
+    QVERIFY(l.IsFolder("link")); // what it leads to, for a chosen folder's own name
+    QVERIFY(!l.RemoveFolder("link"));
+    QCOMPARE(l.DeleteFile("link"), 0); // the link goes, as the link
+    QVERIFY(QFileInfo::exists(Path("l/target/inside.tmp")));
+}
+
+void TestPlatformWin::recycledFileComesBack()
+{
+    QVERIFY(QDir().mkpath(Path("t")));
+    QVERIFY(WriteFile(Path("t/photo.jpg"), "picture"));
+    const QString original = NativePath(Path("t/photo.jpg"));
+    const FolderHandle t = FolderHandle::Open(Bytes(Path("t")));
+    Trash trash;
+    TrashedEntry placed;
+    QVERIFY2(trash.MoveToTrash(t, "photo.jpg", Bytes(Path("t/photo.jpg")), &placed), qPrintable(trash.FailureReason()));
+    QVERIFY(!QFileInfo::exists(Path("t/photo.jpg")));
+
+    // The pair Explorer lists: $R<id>.jpg holds the file, $I<id>.jpg its record.
+    const QString bin = QString::fromUtf8(placed.trashFolder);
+    QVERIFY2(bin.contains(QLatin1String("/$Recycle.Bin/S-1-"), Qt::CaseInsensitive), qPrintable(bin));
+    QVERIFY(placed.name.startsWith("$R") && placed.name.endsWith(".jpg"));
+    QCOMPARE(placed.name.size(), 2 + 6 + 4);
+    QCOMPARE(ReadFile(bin + '/' + QString::fromUtf8(placed.name)), QByteArray("picture"));
+    quint64 version = 0, size = 0;
+    QString recorded;
+    const QString record = bin + QStringLiteral("/$I") + QString::fromUtf8(placed.name.mid(2));
+    QVERIFY(ReadRecord(record, version, size, recorded));
+    QCOMPARE(version, quint64(2));
+    QCOMPARE(size, quint64(7));
+    QCOMPARE(recorded.toLower(), original.toLower());
+    FolderHandle top = t.MountTop();
+    QVERIFY(trash.IsTrashFolder(FolderHandle::Open(placed.trashFolder).Id(), "S-1-x", false));
+    QVERIFY(trash.IsTrashFolder(EntryId{}, "$RECYCLE.BIN", true));
+    QVERIFY(!trash.IsTrashFolder(EntryId{}, "$RECYCLE.BIN", false));
+
+    QString reason;
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::Restored);
+    QCOMPARE(ReadFile(Path("t/photo.jpg")), QByteArray("picture"));
+    QVERIFY(!QFileInfo::exists(record));
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::NotInTrash);
+}
+
+void TestPlatformWin::restoreReplacesNothing()
+{
+    QVERIFY(WriteFile(Path("old.txt"), "old"));
+    Trash trash;
+    TrashedEntry placed;
+    const FolderHandle folder = FolderHandle::Open(Bytes(m_dir->path()));
+    QVERIFY2(trash.MoveToTrash(folder, "old.txt", Bytes(Path("old.txt")), &placed), qPrintable(trash.FailureReason()));
+    QVERIFY(WriteFile(Path("old.txt"), "new"));
+    QString reason;
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::PlaceTaken);
+    QCOMPARE(ReadFile(Path("old.txt")), QByteArray("new"));
+    QVERIFY(QFile::remove(Path("old.txt")));
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::Restored);
+    QCOMPARE(ReadFile(Path("old.txt")), QByteArray("old"));
+}
+
+void TestPlatformWin::restoreChecksTheRecord()
+{
+    QVERIFY(WriteFile(Path("kept.txt"), "k"));
+    Trash trash;
+    TrashedEntry placed;
+    QVERIFY2(trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "kept.txt", Bytes(Path("kept.txt")), &placed),
+             qPrintable(trash.FailureReason()));
+    TrashedEntry elsewhere = placed;
+    elsewhere.original = Bytes(Path("elsewhere.txt"));
+    QString reason;
+    QCOMPARE(trash.Restore(elsewhere, reason), RestoreResult::OtherRecord);
+    QVERIFY(!QFileInfo::exists(Path("elsewhere.txt")));
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::Restored);
+}
+
+void TestPlatformWin::restoreMakesMissingFolders()
+{
+    QVERIFY(QDir().mkpath(Path("deep/er")));
+    QVERIFY(WriteFile(Path("deep/er/f.bak"), "f"));
+    Trash trash;
+    TrashedEntry placed;
+    QVERIFY(trash.MoveToTrash(FolderHandle::Open(Bytes(Path("deep/er"))), "f.bak", Bytes(Path("deep/er/f.bak")), &placed));
+    QVERIFY(QDir(Path("deep")).removeRecursively());
+    QString reason;
+    QCOMPARE(trash.Restore(placed, reason), RestoreResult::Restored);
+    QCOMPARE(ReadFile(Path("deep/er/f.bak")), QByteArray("f"));
+}
+
+void TestPlatformWin::foldersAreNotRecycled()
+{
+    QVERIFY(QDir().mkpath(Path("folder")));
+    Trash trash;
+    QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "folder", Bytes(Path("folder"))));
+    QVERIFY(!trash.FailureReason().isEmpty());
+    QVERIFY(QFileInfo(Path("folder")).isDir());
+    QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "missing", Bytes(Path("missing"))));
+}
+
+void TestPlatformWin::markIsExclusive()
+{
+    SingleInstance first(QStringLiteral("MRGT-test"));
+    SingleInstance second(QStringLiteral("MRGT-test"));
+    SingleInstance other(QStringLiteral("MRGT-other"));
+    QVERIFY(first.Acquire());
+    QVERIFY(!second.Acquire());
+    QVERIFY(other.Acquire());
+    first.Release();
+    QVERIFY(second.Acquire());
+}
+
+void TestPlatformWin::handOverReachesTheHolder()
+{
+    SingleInstance holder(QStringLiteral("MRGT-test"));
+    QVERIFY(holder.Acquire());
+    QList<QList<QByteArray>> received;
+    bool take = true;
+    QVERIFY(holder.Listen([&](const QList<QByteArray>& arguments) {
+        received.append(arguments);
+        return take;
+    }));
+    const auto handOver = [](const QList<QByteArray>& arguments) {
+        std::atomic<bool> done{false};
+        SingleInstance::HandOverResult result = SingleInstance::HandOverResult::Failed;
+        std::thread caller([&] {
+            result = SingleInstance(QStringLiteral("MRGT-test")).HandOver(arguments, 5000);
+            done = true;
+        });
+        static_cast<void>(QTest::qWaitFor([&] { return done.load(); }, 15000));
+        caller.join();
+        return result;
+    };
+    const QByteArray absolute = Bytes(Path("a folder"));
+    const QByteArray japanese = Bytes(Path("写真"));
+    const QByteArray large(200 * 1024, 'x');
+    QCOMPARE(handOver({absolute, japanese, "relative", QByteArray(), large}), SingleInstance::HandOverResult::Taken);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0][0], absolute);
+    QCOMPARE(received[0][1], japanese);
+    QCOMPARE(received[0][2], QDir::current().absoluteFilePath(QStringLiteral("relative")).toUtf8());
+    QCOMPARE(received[0][3], QByteArray());
+    QCOMPARE(received[0][4], QDir::current().absoluteFilePath(QString::fromUtf8(large)).toUtf8());
+    take = false;
+    QCOMPARE(handOver({absolute}), SingleInstance::HandOverResult::TryAgain);
+    QCOMPARE(received.size(), 2);
+}
+
+void TestPlatformWin::nobodyListening()
+{
+    SingleInstance holder(QStringLiteral("MRGT-test"));
+    QVERIFY(holder.Acquire());
+    SingleInstance later(QStringLiteral("MRGT-test"));
+    QCOMPARE(later.HandOver({"x"}, 2000), SingleInstance::HandOverResult::TryAgain);
+    QVERIFY(holder.Listen([](const QList<QByteArray>&) { return true; }));
+    holder.StopListening();
+    QCOMPARE(later.HandOver({"x"}, 2000), SingleInstance::HandOverResult::TryAgain);
+}
+
+void TestPlatformWin::regularFileRoundTrip()
+{
+    const QString path = Path("settings.ini");
+    QString reason;
+    {
+        RegularFile file;
+        QVERIFY2(file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::ReadWrite, reason), qPrintable(reason));
+        QVERIFY(!file.Exists());
+        QVERIFY2(file.Create("[a]\r\nb=1\r\n", reason), qPrintable(reason));
+    }
+    QCOMPARE(ReadFile(path), QByteArray("[a]\r\nb=1\r\n"));
+    {
+        RegularFile file;
+        QVERIFY(file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::ReadWrite, reason));
+        QVERIFY(file.Exists());
+        QCOMPARE(file.Size(), qint64(10));
+        QByteArray bytes;
+        QVERIFY(file.ReadAll(bytes, reason));
+        QCOMPARE(bytes, QByteArray("[a]\r\nb=1\r\n"));
+        QVERIFY2(file.Replace("[a]\r\nb=2\r\n", reason), qPrintable(reason));
+        QVERIFY(!file.Create("again", reason)); // the name is taken now
+    }
+    QCOMPARE(ReadFile(path), QByteArray("[a]\r\nb=2\r\n"));
+    QCOMPARE(Entries(m_dir->path()), QStringList{QStringLiteral("settings.ini")}); // no temporary file left
+    {
+        RegularFile file;
+        QVERIFY(file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::Append, reason));
+        QVERIFY(file.Append("c=3\r\n", reason));
+        QByteArray part;
+        QVERIFY(file.ReadAt(5, 3, part, reason));
+        QCOMPARE(part, QByteArray("b=2"));
+    }
+    QCOMPARE(ReadFile(path), QByteArray("[a]\r\nb=2\r\nc=3\r\n"));
+    QFile read;
+    QVERIFY(OpenRegularFile(path, read));
+    QCOMPARE(read.readAll(), QByteArray("[a]\r\nb=2\r\nc=3\r\n"));
+}
+
+void TestPlatformWin::regularFileRefusesWhatIsNoFile()
+{
+    QString reason;
+    RegularFile file;
+    QVERIFY(QDir().mkpath(Path("folder.ini")));
+    QVERIFY(!file.Open(Path("folder.ini"), RegularFile::Links::Follow, RegularFile::Mode::Read, reason));
+    QCOMPARE(reason, QStringLiteral("not a regular file"));
+    QFile read;
+    QVERIFY(!OpenRegularFile(Path("folder.ini"), read));
+    QVERIFY(!OpenRegularFile(QStringLiteral("//./pipe/anything"), read));
+    QVERIFY(!OpenRegularFile(QStringLiteral("NUL"), read));
+
+    QVERIFY(WriteFile(Path("locked.ini"), "x"));
+    QVERIFY(WindowsFiles::SetReadOnly(Path("locked.ini"), true));
+    QVERIFY(!file.Open(Path("locked.ini"), RegularFile::Links::Follow, RegularFile::Mode::ReadWrite, reason));
+    QCOMPARE(reason, QStringLiteral("read-only file"));
+    QVERIFY(file.Open(Path("locked.ini"), RegularFile::Links::Follow, RegularFile::Mode::Read, reason));
+    QVERIFY(WindowsFiles::SetReadOnly(Path("locked.ini"), false));
+}
+
+void TestPlatformWin::tickCountMoves()
+{
+    const quint64 first = GetTickCount64();
+    QTest::qWait(50);
+    const quint64 second = GetTickCount64();
+    QVERIFY(second >= first + 30);
+    TickCountOverride fixed([] { return quint64(42); });
+    QCOMPARE(GetTickCount64(), quint64(42));
+}
+
+void TestPlatformWin::heifSizeIsThePrimaryItems_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("size");
+
+    const QByteArray ftyp = BoxOf("ftyp", "heic" + Be(0, 4) + "mif1heic");
+    const QByteArray hdlr = FullBox("hdlr", Be(0, 4) + "pict" + QByteArray(12, '\0') + QByteArray(1, '\0'));
+    const QByteArray ipco = BoxOf("ipco", FullBox("ispe", Be(640, 4) + Be(480, 4)) + BoxOf("colr", "nclx" + QByteArray(7, '\0'))
+                                          + FullBox("ispe", Be(4032, 4) + Be(3024, 4)));
+    // Item 1 (a thumbnail) has properties 1 and 2; item 2, the primary one, property 3.
+    const QByteArray ipma = FullBox("ipma", Be(2, 4) + Be(1, 2) + Be(2, 1) + Be(0x01, 1) + Be(0x82, 1) + Be(2, 2) + Be(1, 1) + Be(0x83, 1));
+    const auto meta = [&](quint64 primary, const QByteArray& properties) {
+        return FullBox("meta", hdlr + FullBox("pitm", Be(primary, 2)) + BoxOf("iprp", properties));
+    };
+    QTest::newRow("primary item") << ftyp + meta(2, ipco + ipma) + BoxOf("mdat", "....") << QSize(4032, 3024);
+    QTest::newRow("thumbnail as primary") << ftyp + meta(1, ipco + ipma) << QSize(640, 480);
+    QTest::newRow("no association") << ftyp + meta(3, ipco + ipma) << QSize();
+    QTest::newRow("no ipma") << ftyp + meta(2, ipco) << QSize();
+    QTest::newRow("cut short") << (ftyp + meta(2, ipco + ipma)).left(60) << QSize();
+    QTest::newRow("no meta") << ftyp + BoxOf("mdat", "....") << QSize();
+}
+
+void TestPlatformWin::heifSizeIsThePrimaryItems()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, size);
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(HeifSize(buffer), size);
+}
+
+QTEST_GUILESS_MAIN(TestPlatformWin)
+#include "tst_platformwin.moc"
