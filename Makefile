@@ -6,7 +6,8 @@ PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test screenshot bench install uninstall package clean
+.PHONY: all setup configure build run test screenshot bench install uninstall package clean \
+	windows-toolchain windows-configure windows test-windows screenshot-windows
 
 all: build
 
@@ -59,3 +60,29 @@ package: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Windows, cross-built with MinGW-w64 and tested under Wine (README: Windows).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_QT = $$(scripts/windows-toolchain.sh --print-qt)
+
+windows-toolchain:
+	@scripts/windows-toolchain.sh
+
+windows-configure: windows-toolchain
+	@test -f $(WINDOWS_BUILD)/CMakeCache.txt || cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64-x86_64.cmake -DMRGT_WINDOWS_QT="$(WINDOWS_QT)"
+
+# MRGT.exe, MRGT.ENU, the portable folder and $(WINDOWS_BUILD)/Marrowgate-VERSION-win64.zip.
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+
+# The Wine prefix is made once, before the tests start side by side.
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target windows_tests
+	@test -f $(WINDOWS_BUILD)/wine/system.reg || { echo "Making the Wine prefix $(WINDOWS_BUILD)/wine"; \
+		mkdir -p $(WINDOWS_BUILD)/wine && WINEPREFIX=$$(cd $(WINDOWS_BUILD) && pwd)/wine WINEDEBUG=-all \
+		WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1; }
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+screenshot-windows: windows
+	MRGT_WINDOWS_QT="$(WINDOWS_QT)" scripts/screenshot-windows.sh $(WINDOWS_BUILD)

@@ -18,6 +18,13 @@ qt_version=6.4.2
 
 ready() { [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$qt/bin/Qt6Core.dll" ]; }
 
+# Qt's own texts in Japanese (the program's built-in language): the host's translations of
+# the same Qt version, which are the same files on every system.
+add_translations() {
+  mkdir -p "$qt/translations"
+  cp -u /usr/share/qt6/translations/qtbase_ja.qm "$qt/translations/"
+}
+
 if [ "${1:-}" = "--print-qt" ]; then
   ready && echo "$qt" && exit 0
   exit 1
@@ -31,7 +38,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-l10n-tools
-  cmake ninja-build zip xvfb xauth
+  qt6-translations-l10n cmake ninja-build xvfb xauth xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -44,6 +51,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if ready; then
+  add_translations
   echo "windows-toolchain: Qt for Windows is at $qt"
   exit 0
 fi
@@ -58,6 +66,7 @@ if [ -f "$tarball" ]; then
   mv "$cache/qt6-mingw.part/qt6-mingw" "$qt"
   rm -rf "$cache/qt6-mingw.part"
   ready || { echo "windows-toolchain: $tarball holds no Qt for Windows" >&2; exit 1; }
+  add_translations
   echo "windows-toolchain: Qt for Windows is at $qt"
   exit 0
 fi
@@ -132,4 +141,5 @@ cmake --install "$work/build-imageformats"
 
 mv "$qt.part" "$qt"
 ready || { echo "windows-toolchain: the build of Qt for Windows is incomplete" >&2; exit 1; }
+add_translations
 echo "windows-toolchain: Qt for Windows is at $qt (the sources in $work may be removed)"

@@ -17,7 +17,11 @@
 #   tst_httpget tst_sponsoredlink   an HTTPS server run by the openssl command
 #   tst_startup tst_endtoend   the program run on Xvfb with X11 tools (make screenshot-windows
 #       starts the Windows program under Wine and Xvfb instead)
-add_library(mrgt_testsupport STATIC support/TestSupport.cpp support/TestSupport.h)
+# Each test runs under Wine, in a private prefix of this build folder (made on first use).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+set(wine_environment "MRGT_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine;MRGT_WINDOWS_QT=${MRGT_WINDOWS_QT}")
+
+add_library(mrgt_testsupport STATIC EXCLUDE_FROM_ALL support/TestSupport.cpp support/TestSupport.h)
 target_link_libraries(mrgt_testsupport PUBLIC mrgt_engine mrgt_log mrgt_sponsor Qt6::Gui Qt6::Test)
 target_include_directories(mrgt_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_compile_definitions(mrgt_testsupport PRIVATE
@@ -25,13 +29,14 @@ target_compile_definitions(mrgt_testsupport PRIVATE
     MRGT_ENU_FILE="${MRGT_ENU}")
 add_dependencies(mrgt_testsupport MRGT english_module)
 
-add_library(mrgt_windowsupport STATIC support/WindowFixture.cpp support/WindowFixture.h)
+add_library(mrgt_windowsupport STATIC EXCLUDE_FROM_ALL support/WindowFixture.cpp support/WindowFixture.h)
 target_link_libraries(mrgt_windowsupport PUBLIC mrgt_testsupport mrgt_app)
 
 # Tests are built with `make test-windows` only, not with the program.
 function(mrgt_test name)
     cmake_parse_arguments(T "WINDOW" "TIMEOUT" "SOURCES" ${ARGN})
-    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    # The program's manifest: the same code page for the names as the program's.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES} ${PROJECT_SOURCE_DIR}/packaging/windows/MRGT.rc)
     add_dependencies(windows_tests ${name})
     if(T_WINDOW)
         target_link_libraries(${name} PRIVATE mrgt_windowsupport)
@@ -41,7 +46,7 @@ function(mrgt_test name)
     add_test(NAME ${name} COMMAND ${name})
     # The window tests draw offscreen; the others need no platform at all.
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${wine_environment}"
         TIMEOUT 300)
     if(T_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
