@@ -1,5 +1,7 @@
 #include "core/ProgramPaths.h"
 
+#include "platform/UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,39 +31,16 @@ std::optional<ProgramFiles>& Found()
     return files;
 }
 
-// An XDG base folder: the variable when it names an absolute path, else the default
-// under the home folder.
-QString XdgFolder(const char* variable, const QString& underHome)
-{
-    const QString value = QFile::decodeName(qgetenv(variable));
-    if (QDir::isAbsolutePath(value))
-        return value;
-    return QDir::homePath() + QLatin1Char('/') + underHome;
-}
-
 bool IsJapanese(const QStringList& languages)
 {
     return !languages.isEmpty() && QLocale(languages.first()).language() == QLocale::Japanese;
-}
-
-// Makes the folder and its missing parents, each readable by the user only.
-void MakeFolder(const QString& path)
-{
-    if (QFileInfo(path).isDir())
-        return;
-    QString made;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        made += QLatin1Char('/') + part;
-        if (!QFileInfo(made).isDir())
-            QDir().mkdir(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
 }
 
 // The installed layout's folders lie in the user's home and may not exist yet.
 QString Usable(const QString& folder, bool installed)
 {
     if (installed)
-        MakeFolder(folder);
+        UserFolders::Make(folder);
     return folder;
 }
 
@@ -104,8 +83,8 @@ ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings&
         files.logFolder = folder;
         return files;
     }
-    files.settingsFolder = XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/marrowgate/");
-    files.logFolder = XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/marrowgate/");
+    files.settingsFolder = UserFolders::Settings();
+    files.logFolder = UserFolders::Log();
     const QString module = shared + QStringLiteral("/MRGT.ENU");
     if (!IsJapanese(surroundings.uiLanguages) && QFileInfo(module).isFile())
         files.englishModule = module;
@@ -120,9 +99,7 @@ const ProgramFiles& CurrentProgramFiles()
         if (SurroundingsOverride()) {
             surroundings = *SurroundingsOverride();
         } else {
-            // What the kernel answers for this user (access(2)): a read-only mount or an
-            // immutable folder is not writable, even for root.
-            surroundings.folderWritable = QFileInfo(ProgramFolder()).isWritable();
+            surroundings.folderWritable = UserFolders::Writable(ProgramFolder());
             surroundings.uiLanguages = QLocale::system().uiLanguages();
         }
         found = FindProgramFiles(ExeName(), surroundings);

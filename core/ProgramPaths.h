@@ -11,7 +11,8 @@
 //              copied the program into): every file beside the program;
 //   installed  the program's folder may not be written, or the program lies in an
 //              install tree (<prefix>/bin beside <prefix>/share/marrowgate): settings.ini
-//              in $XDG_CONFIG_HOME/marrowgate, the log in $XDG_STATE_HOME/marrowgate, and
+//              and the log in the user's folders (platform/UserFolders.h: on Linux
+//              $XDG_CONFIG_HOME/marrowgate and $XDG_STATE_HOME/marrowgate), and
 //              the English module from <prefix>/share/marrowgate when the user's
 //              language is not Japanese (a module beside the program still wins).
 
@@ -40,8 +41,9 @@ struct ProgramSurroundings {
     QStringList uiLanguages;    // the user's interface languages, most preferred first
 };
 
-// The files of the program at exeName. XDG_CONFIG_HOME, XDG_STATE_HOME and HOME are read
-// from the environment; a relative XDG folder is ignored, as the XDG rules say.
+// The files of the program at exeName. The user's folders come from the environment
+// (XDG_CONFIG_HOME, XDG_STATE_HOME and HOME on Linux; a relative XDG folder is ignored, as
+// the XDG rules say).
 ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings& surroundings);
 
 // The files of this start, found on first use from ExeName(), what the system says of

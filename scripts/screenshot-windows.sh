@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
-# A picture of the Windows program's window, run from its portable folder under Wine on a
-# private X server: BUILD/screenshot-windows.png (with the English module beside it, as
-# the zip ships it).
+# Pictures of the Windows program's window, run from its portable folder under Wine on a
+# private X server: BUILD/screenshot-windows.png (built-in Japanese) and
+# BUILD/screenshot-windows-en.png (with the English module beside it, as the zip ships it).
 set -euo pipefail
 build=$(cd "${1:-build-windows}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 portable=$(ls -d "$build"/Marrowgate-*-win64 | head -n 1)
 : "${MRGT_WINE_PREFIX:=$build/wine}"
-export MRGT_WINE_PREFIX
+export MRGT_WINE_PREFIX root
+work=$(mktemp -d -p "$build")
+trap 'rm -rf "$work"' EXIT
+cp -r "$portable" "$work/ja" && rm "$work/ja/MRGT.ENU"
+cp -r "$portable" "$work/en"
 
-shoot() { # shoot PORTABLE OUTPUT
-    local portable=$1 output=$2
-    "$root/scripts/wine-run.sh" "$portable/MRGT.exe" &
+shoot() { # shoot FOLDER OUTPUT
+    local folder=$1 output=$2
+    "$root/scripts/wine-run.sh" "$folder/MRGT.exe" >/dev/null 2>&1 &
     local pid=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --name Marrowgate | head -n 1)
     sleep 2 # let it paint
     import -window "$window" "$output"
-    xdotool windowclose "$window" 2>/dev/null || true
+    # The prefix is this build's own: ending its processes ends the program.
+    WINEPREFIX="$MRGT_WINE_PREFIX" wineserver -k
     wait "$pid" 2>/dev/null || true
     echo "wrote $output"
 }
 export -f shoot
-export root
-"$root/tests/with-xvfb.sh" bash -c "shoot '$portable' '$build/screenshot-windows.png'"
+"$root/tests/with-xvfb.sh" bash -c "shoot '$work/ja' '$build/screenshot-windows.png' && shoot '$work/en' '$build/screenshot-windows-en.png'"

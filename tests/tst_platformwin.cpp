@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "WindowsFiles.h"
 
+#include "core/ProgramPaths.h"
 #include "engine/HeifSize.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderReader.h"
@@ -8,6 +9,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TickCount.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,6 +51,9 @@ private Q_SLOTS:
 
     void regularFileRoundTrip();
     void regularFileRefusesWhatIsNoFile();
+
+    void programFilesLieBesideOrWithTheUser();
+    void writableIsAskedOfTheFolder();
 
     void tickCountMoves();
     void heifSizeIsThePrimaryItems_data();
@@ -510,6 +515,33 @@ void TestPlatformWin::regularFileRefusesWhatIsNoFile()
     QCOMPARE(reason, QStringLiteral("read-only file"));
     QVERIFY(file.Open(Path("locked.ini"), RegularFile::Links::Follow, RegularFile::Mode::Read, reason));
     QVERIFY(WindowsFiles::SetReadOnly(Path("locked.ini"), false));
+}
+
+void TestPlatformWin::programFilesLieBesideOrWithTheUser()
+{
+    const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    QVERIFY(!appData.isEmpty() && !localAppData.isEmpty());
+    const ProgramFiles installed = FindProgramFiles(QStringLiteral("C:/Program Files/Marrowgate/MRGT.exe"), {false, {"ja-JP"}});
+    QVERIFY(installed.installed);
+    QCOMPARE(installed.settingsFolder.toLower(), (appData + QStringLiteral("/Marrowgate/")).toLower());
+    QCOMPARE(installed.logFolder.toLower(), (localAppData + QStringLiteral("/Marrowgate/")).toLower());
+    const ProgramFiles portable = FindProgramFiles(QStringLiteral("D:/Tools/MRGT/MRGT.exe"), {true, {"ja-JP"}});
+    QVERIFY(!portable.installed);
+    QCOMPARE(portable.settingsFolder, QStringLiteral("D:/Tools/MRGT/"));
+    QCOMPARE(portable.logFolder, QStringLiteral("D:/Tools/MRGT/"));
+}
+
+void TestPlatformWin::writableIsAskedOfTheFolder()
+{
+    QVERIFY(UserFolders::Writable(m_dir->path()));
+    QVERIFY(UserFolders::Writable(m_dir->path() + '/'));
+    QCOMPARE(Entries(m_dir->path()), QStringList()); // the probe is gone
+    QVERIFY(!UserFolders::Writable(Path("missing")));
+    QVERIFY(WriteFile(Path("file"), "x"));
+    QVERIFY(!UserFolders::Writable(Path("file")));
+    UserFolders::Make(Path("made/deeper"));
+    QVERIFY(QFileInfo(Path("made/deeper")).isDir());
 }
 
 void TestPlatformWin::tickCountMoves()
