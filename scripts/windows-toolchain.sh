@@ -7,13 +7,15 @@
 #
 # Prints nothing but progress; the Qt folder is $cache/qt6-mingw, where
 #   cache = $MRGT_WINDOWS_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/marrowgate-windows.
-# `scripts/windows-toolchain.sh --print-qt` prints that folder (and fails when it is not built).
+# `scripts/windows-toolchain.sh --print-qt` prints that folder (and fails when it is not built);
+# `--at-hand` succeeds when the Qt is built or a ready copy waits to be unpacked, and
+# otherwise says why not.
 set -euo pipefail
 
 project=$(cd "$(dirname "$0")/.." && pwd)
 cache=${MRGT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/marrowgate-windows}
 qt=$cache/qt6-mingw
-tarball=${MRGT_WINDOWS_QT_TARBALL:-$project/../shared/windows/qt6.4.2-mingw-x86_64.tar.xz}
+tarball=${MRGT_WINDOWS_QT_TARBALL:-$(cd "$project/.." && pwd)/shared/windows/qt6.4.2-mingw-x86_64.tar.xz}
 qt_version=6.4.2
 
 ready() { [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$qt/bin/Qt6Core.dll" ]; }
@@ -27,6 +29,11 @@ add_translations() {
 
 if [ "${1:-}" = "--print-qt" ]; then
   ready && echo "$qt" && exit 0
+  exit 1
+fi
+if [ "${1:-}" = "--at-hand" ]; then
+  ready || [ -f "$tarball" ] && exit 0
+  echo "no Qt for Windows at hand: neither a ready copy at $tarball nor a build in $qt"
   exit 1
 fi
 
@@ -100,13 +107,15 @@ cd "$work"
 # apt-get source unpacks and applies every patch of debian/patches (quilt), Debian's
 # upstream security fixes among them.
 for source in qt6-base qt6-imageformats; do
-  if ! ls -d "$source"-*/ >/dev/null 2>&1; then
+  if ! ls -d "$source"-"$qt_version"*/ >/dev/null 2>&1; then
     echo "windows-toolchain: fetching the $source sources"
-    apt-get source -qq "$source=$qt_version*"
+    apt-get source -qq "$source" >/dev/null
   fi
+  ls -d "$source"-"$qt_version"*/ >/dev/null 2>&1 \
+    || { echo "windows-toolchain: Debian's $source is not Qt $qt_version, the host's version" >&2; exit 1; }
 done
-base=$(ls -d "$work"/qt6-base-*/ | head -n 1)
-imageformats=$(ls -d "$work"/qt6-imageformats-*/ | head -n 1)
+base=$(ls -d "$work"/qt6-base-"$qt_version"*/ | head -n 1)
+imageformats=$(ls -d "$work"/qt6-imageformats-"$qt_version"*/ | head -n 1)
 for dir in "$base" "$imageformats"; do
   # Patches dpkg-source did not apply (a source unpacked by hand) are applied here.
   (cd "$dir" && [ ! -f debian/patches/series ] || QUILT_PATCHES=debian/patches quilt push -a -q >/dev/null || true)
@@ -119,7 +128,7 @@ rm -rf "$work/build-base" "$qt.part"
 mkdir -p "$work/build-base"
 echo "windows-toolchain: configuring qtbase for x86_64-w64-mingw32"
 (cd "$work/build-base" && "$base/configure" -prefix "$qt.part" -release -shared \
-  -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+  -xplatform win32-g++ \
   -qt-host-path /usr -nomake examples -nomake tests \
   -no-opengl -no-feature-vulkan -no-dbus -no-icu -no-glib -no-zstd -no-feature-brotli \
   -no-feature-sql -no-feature-xml -no-feature-printsupport -no-feature-libproxy -no-feature-gssapi \

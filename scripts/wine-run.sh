@@ -14,7 +14,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
 dos() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-export WINEPATH="$(dos "$MRGT_WINDOWS_QT/bin");$(dos "$runtime");$(dos /usr/x86_64-w64-mingw32/lib)"
+WINEPATH="$(dos "$MRGT_WINDOWS_QT/bin");$(dos "$runtime");$(dos /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     # One start at a time makes the prefix; the others wait for it.
