@@ -44,25 +44,6 @@ FolderHandle AdoptHandle(int fd)
     return FolderHandle(fd < 0 ? -1 : fd);
 }
 
-FolderHandle::~FolderHandle()
-{
-    Close();
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-{
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
 void FolderHandle::Close()
 {
     if (m_handle >= 0)
@@ -239,11 +220,6 @@ qint64 FolderHandle::EntrySize(const QByteArray& name) const
 bool FolderHandle::RemoveFolder(const QByteArray& name) const
 {
     return IsOpen() && !name.contains('\0') && unlinkat(int(m_handle), name.constData(), AT_REMOVEDIR) == 0;
-}
-
-int FolderHandle::RenameNoReplace(const QByteArray& from, const QByteArray& to) const
-{
-    return MoveNoReplace(from, *this, to);
 }
 
 int FolderHandle::MoveNoReplace(const QByteArray& from, const FolderHandle& target, const QByteArray& to) const

@@ -111,25 +111,6 @@ FolderHandle Adopt(HANDLE handle)
 
 } // namespace
 
-FolderHandle::~FolderHandle()
-{
-    Close();
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-{
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
 void FolderHandle::Close()
 {
     if (m_handle >= 0)
@@ -337,11 +318,6 @@ bool FolderHandle::RemoveFolder(const QByteArray& name) const
     const bool removed = InfoOf(entry, info) && IsRealFolder(info) && RemoveOpenEntry(entry) == 0;
     CloseHandle(entry);
     return removed;
-}
-
-int FolderHandle::RenameNoReplace(const QByteArray& from, const QByteArray& to) const
-{
-    return MoveNoReplace(from, *this, to);
 }
 
 int FolderHandle::MoveNoReplace(const QByteArray& from, const FolderHandle& target, const QByteArray& to) const

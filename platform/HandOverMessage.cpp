@@ -1,12 +1,16 @@
 #include "platform/HandOverMessage.h"
 
-#include "platform/SingleInstance.h"
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace HandOverMessage {
 
 namespace {
 
 const QByteArray Magic("MRH1");
+const int ConnectionTimeoutMs = 5000; // a caller that says nothing is dropped
 
 void PutNumber(QByteArray& bytes, quint32 number)
 {
@@ -62,6 +66,34 @@ Parsed Decode(const QByteArray& bytes, QList<QByteArray>& arguments)
         return Parsed::Invalid;
     arguments = found;
     return Parsed::Complete;
+}
+
+void Answer(QLocalSocket* socket, const SingleInstance::Receiver& receiver)
+{
+    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, receiver] {
+        if (socket->state() != QLocalSocket::ConnectedState)
+            return;
+        *received += socket->read(SingleInstance::MaxHandOverBytes + 1 - received->size());
+        QList<QByteArray> arguments;
+        switch (Decode(*received, arguments)) {
+        case Parsed::Incomplete:
+            return;
+        case Parsed::Invalid:
+            socket->abort();
+            socket->deleteLater();
+            return;
+        case Parsed::Complete:
+            socket->write(receiver(arguments) ? "Y" : "N");
+            socket->flush();
+            socket->disconnectFromServer(); // once the answer has gone
+            return;
+        }
+    });
 }
 
 } // namespace HandOverMessage

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -28,8 +27,6 @@
 // carrying one message (platform/HandOverMessage.h).
 
 namespace {
-
-const int ConnectionTimeoutMs = 5000; // a caller that says nothing is dropped
 
 QString SocketPath(const QString& folder, const QString& name)
 {
@@ -52,29 +49,7 @@ void Serve(QLocalSocket* socket, const SingleInstance::Receiver& receiver)
         socket->deleteLater();
         return;
     }
-    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    auto received = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, receiver] {
-        if (socket->state() != QLocalSocket::ConnectedState)
-            return;
-        *received += socket->read(SingleInstance::MaxHandOverBytes + 1 - received->size());
-        QList<QByteArray> arguments;
-        switch (HandOverMessage::Decode(*received, arguments)) {
-        case HandOverMessage::Parsed::Incomplete:
-            return;
-        case HandOverMessage::Parsed::Invalid:
-            socket->abort();
-            socket->deleteLater();
-            return;
-        case HandOverMessage::Parsed::Complete:
-            socket->write(receiver(arguments) ? "Y" : "N");
-            socket->disconnectFromServer(); // once the answer has gone
-            return;
-        }
-    });
+    HandOverMessage::Answer(socket, receiver);
 }
 
 // Relative paths are made absolute against this process's working folder.

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include <sddl.h>
 
@@ -22,8 +21,6 @@
 // runs as the same user, a later start that the pipe's server does.
 
 namespace {
-
-const int ConnectionTimeoutMs = 5000; // a caller that says nothing is dropped
 
 struct HandleCloser {
     void operator()(HANDLE handle) const
@@ -82,30 +79,7 @@ void Serve(QLocalSocket* socket, const SingleInstance::Receiver& receiver)
         socket->deleteLater();
         return;
     }
-    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    auto received = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, receiver] {
-        if (socket->state() != QLocalSocket::ConnectedState)
-            return;
-        *received += socket->read(SingleInstance::MaxHandOverBytes + 1 - received->size());
-        QList<QByteArray> arguments;
-        switch (HandOverMessage::Decode(*received, arguments)) {
-        case HandOverMessage::Parsed::Incomplete:
-            return;
-        case HandOverMessage::Parsed::Invalid:
-            socket->abort();
-            socket->deleteLater();
-            return;
-        case HandOverMessage::Parsed::Complete:
-            socket->write(receiver(arguments) ? "Y" : "N");
-            socket->flush();
-            socket->disconnectFromServer(); // once the answer has gone
-            return;
-        }
-    });
+    HandOverMessage::Answer(socket, receiver);
 }
 
 // Relative paths are made absolute against this process's working folder.
