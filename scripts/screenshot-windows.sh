@@ -15,15 +15,12 @@ cp -r "$portable" "$work/en"
 
 shoot() { # shoot FOLDER OUTPUT
     local folder=$1 output=$2
-    "$root/scripts/wine-run.sh" "$folder/MRGT.exe" >/dev/null 2>&1 &
-    local pid=$!
     local window
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name Marrowgate | head -n 1)
+    window=$("$root/scripts/wine-start-window.sh" Marrowgate "$folder/MRGT.exe")
     sleep 2 # let it paint
     import -window "$window" "$output"
     # The prefix is this build's own: ending its processes ends the program.
     WINEPREFIX="$MRGT_WINE_PREFIX" wineserver -k
-    wait "$pid" 2>/dev/null || true
     echo "wrote $output"
 }
 export -f shoot

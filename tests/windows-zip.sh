@@ -23,8 +23,7 @@ trap 'WINEPREFIX=$MRGT_WINE_PREFIX wineserver -k 2>/dev/null || true; rm -rf "$w
 clean() {
     local folder=$1 keys=$2
     local dos="C:\\mrgt-zip-test\\$(basename "$folder")"
-    "$root/scripts/wine-run.sh" "$program/MRGT.exe" "$dos" >/dev/null 2>&1 &
-    timeout 60 xdotool search --sync --onlyvisible --name Marrowgate >/dev/null
+    "$root/scripts/wine-start-window.sh" Marrowgate "$program/MRGT.exe" "$dos" >/dev/null || echo "windows-zip: no window" >&2
     for _ in $(seq 1 60); do
         [ -e "$folder/notes.txt" ] || break
         # The confirmation takes the keyboard's focus when it opens; the closing box after it.

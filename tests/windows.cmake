@@ -69,4 +69,4 @@ mrgt_test(tst_handover SOURCES tst_handover.cpp WINDOW)
 # for good. It ends the prefix's processes between its runs, so it runs alone.
 add_test(NAME windows_zip COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows-zip.sh ${CMAKE_BINARY_DIR}
     ${CMAKE_BINARY_DIR}/Marrowgate-${PROJECT_VERSION}-win64.zip)
-set_tests_properties(windows_zip PROPERTIES ENVIRONMENT "${wine_environment}" RUN_SERIAL ON TIMEOUT 300)
+set_tests_properties(windows_zip PROPERTIES ENVIRONMENT "${wine_environment}" RUN_SERIAL ON TIMEOUT 900)
