@@ -41,64 +41,9 @@ QString TForm1::ConfirmationText() const
     return text;
 }
 
-// "/" and the home folder itself are never the right folder to empty: each is refused with
-// a box, and the other paths go on.
-QList<QByteArray> TForm1::WithoutRefusedTargets(const QList<QByteArray>& paths) const
-{
-    QList<QByteArray> kept;
-    for (const QByteArray& path : paths) {
-        if (!CleanupRun::IsRefusedTarget(path)) {
-            kept.append(path);
-            continue;
-        }
-        Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Warning);
-    }
-    return kept;
-}
-
-// Walks the folders among the paths as the run will, removing nothing. The window shows
-// how far it has come; Esc (or closing the window) cancels it: false then.
-bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews)
-{
-    m_previewing = true;
-    m_stopRequested = false;
-    m_filesExamined = 0;
-    m_nextPump = 0; // the window takes input at the preview's first file
-    SetSettingsEnabled(false);
-    ProgressBar->setRange(0, 0);
-    ProgressBar->setTextVisible(true);
-    ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(0));
-    ProgressBar->show();
-    struct End {
-        TForm1* form;
-        ~End()
-        {
-            form->m_previewing = false;
-            form->m_filesExamined = 0; // the run counts its own
-            form->ProgressBar->setRange(0, 100);
-            form->ProgressBar->setValue(0);
-            form->ProgressBar->setVisible(form->IsProcessing);
-        }
-    } end{this};
-
-    CleanupRun preview(options, *this);
-    for (const QByteArray& path : paths) {
-        if (const std::optional<FolderPreview> found = preview.Preview(path))
-            previews.append({path, *found}); // files and missing paths are left out
-        if (preview.Stopped())
-            break;
-    }
-    const bool cancelled = m_stopRequested;
-    m_stopRequested = false;
-    if (cancelled)
-        SetSettingsEnabled(true);
-    return !cancelled;
-}
-
 // The confirmation: the question and the keep list, then the folders, the mode and what
 // would go; the table by extension in the details. In permanent mode Enter cancels.
-bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
+bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
 {
     QString text = ConfirmationText();
     QString details;
@@ -106,6 +51,7 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
         text += QStringLiteral("\n\n") + LoadStr(sPreviewNoFolder);
     } else {
         QStringList folders;
+        QStringList withoutTrash;
         int goes = 0;
         int stays = 0;
         int smallImages = 0;
@@ -115,6 +61,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
         for (const auto& [path, preview] : previews) {
             if (folders.size() < ShownFolders)
                 folders.append(ShowName(path));
+            if (!preview.noTrash.isEmpty())
+                withoutTrash.append(ShowName(path) + QStringLiteral(" (") + preview.noTrash + QLatin1Char(')'));
             goes += preview.goes;
             stays += preview.stays;
             smallImages += preview.smallImages;
@@ -132,6 +80,9 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
         text += QLatin1Char('\n');
         text += goes == 0 && removedFolders == 0 ? LoadStr(sPreviewNothing)
                                                  : LoadStr(sPreviewTotals).arg(Number(goes), Size(bytes));
+        // Said before anything happens: where no trash can be made, the files stay.
+        if (!withoutTrash.isEmpty())
+            text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
 
         // Largest first: what takes the most room is what the user wants to see.
         QList<QPair<QString, FolderPreview::Files>> rows;

@@ -90,7 +90,7 @@ void TForm1::CreateUndoAction()
 
 void TForm1::UndoLastTrashRun()
 {
-    if (IsProcessing || m_confirmingOrRunning) {
+    if (!m_session->IsIdle()) {
         Dialogs::Beep(); // never inside a run, its preview or its confirmation
         return;
     }
@@ -112,29 +112,12 @@ void TForm1::UndoLastTrashRun()
         == Dialogs::Answer::Cancel)
         return;
 
-    SetBusyState(true);
-    m_nextPump = 0; // the window takes input (Esc: stop) at the first file
-    UndoCounters counters;
-    QString error;
-    try {
-        counters = undo.Run(*this);
-    } catch (...) {
-        error = CurrentExceptionMessage();
-    }
-    if (!error.isEmpty()) {
-        // As a run that meets an error: logged, saved, the window usable again.
-        AddLog(QStringLiteral("Error: ") + error);
-        SaveLogFile();
-        FlushLog();
-        EndRun();
-        ShowException(error);
-        RunPendingDrops();
-        return;
-    }
-    SaveLogFile();
+    m_session->Undo(undo); // the box that ends it is UndoCompleted's
+}
+
+void TForm1::UndoCompleted(const UndoCounters& counters)
+{
     ShowUndoCompletion(counters);
-    EndRun();
-    RunPendingDrops();
 }
 
 void TForm1::ShowUndoCompletion(const UndoCounters& counters)

@@ -119,6 +119,10 @@ TForm1::TForm1(QWidget* parent)
     Log = std::make_unique<ActivityLog>();
     FirstActivationDone = false;
     IsProcessing = false;
+    m_session = new CleanupSession(*this, this);
+    connect(m_session, &CleanupSession::phaseChanged, this, &TForm1::OnPhaseChanged);
+    connect(m_session, &CleanupSession::progressStarted, this, &TForm1::ProgressStart);
+    connect(m_session, &CleanupSession::closeRequested, this, [this] { close(); });
 
     RunTrapped([this] { FormCreate(); });
 }
@@ -368,12 +372,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     // During a run the close button asks whether to stop; a yes stops the run after the
     // file at hand, and the window closes once the run has ended. A preview, which removes
     // nothing, is simply cancelled.
-    if (m_previewing) {
-        m_stopRequested = true;
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing) {
+        m_session->RequestStop();
     } else if (IsProcessing) {
         RunTrapped([this] { AskToStop(); });
-        if (m_stopRequested)
-            m_closeWhenIdle = true;
+        if (m_session->StopRequested())
+            m_session->CloseWhenIdle();
         event->ignore();
         return;
     }

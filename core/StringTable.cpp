@@ -39,6 +39,9 @@ const std::map<int, const char*>& Table()
         {sStopQuestion, "処理を中止しますか？"},
         {sStopped, "処理を中止しました。"},
         {sFailedCount, "%1 個のファイルを削除できませんでした。"},
+        {sDoneWithProblems, "処理は終了しましたが、すべては完了しませんでした。"},
+        {sSkippedCount, "%1 個のフォルダまたは項目を処理できずに飛ばしました（理由はログにあります）。"},
+        {sPreviewNoTrash, "注意: 次のフォルダではごみ箱を使えないため、そのファイルは削除されずに残ります（完全に削除するには「削除せずにごみ箱に移動する」を外してください）:"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},

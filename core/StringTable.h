@@ -52,6 +52,9 @@ enum StringId : int {
     sStopQuestion = 1113,
     sStopped = 1114,
     sFailedCount = 1115,
+    sDoneWithProblems = 1150,
+    sSkippedCount = 1151,
+    sPreviewNoTrash = 1152,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -38,6 +38,7 @@ const Verdict SmallImage{QStringLiteral("Deleted (small-dimension images): "),
                          QStringLiteral("Failed to delete (small-dimension images): ")};
 const Verdict HtmlSafe{QStringLiteral("Deleted (html-safe): "), QStringLiteral("Failed to delete (html-safe): ")};
 const Verdict Plain{QStringLiteral("Deleted: "), QStringLiteral("Failed to delete: ")};
+const QString NoTrash = QStringLiteral("Failed to delete (no trash can be used): ");
 
 bool IsHtml(QByteArrayView ext)
 {
@@ -107,28 +108,13 @@ public:
     }
 };
 
-CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
+void CleanupRun::Protect(Chosen& chosen) const
 {
-    Chosen chosen;
-    chosen.path = folder;
-    chosen.shown = ShowName(folder);
-    chosen.parent = FolderHandle::OpenContaining(folder, chosen.name);
-    if (!chosen.name.isEmpty())
-        chosen.handle = chosen.parent.OpenNamed(chosen.name); // a link the user named counts as its folder
-    else
-        chosen.handle = FolderHandle::Open(folder);
-    chosen.isFolder = chosen.handle.IsOpen() || chosen.parent.IsFolder(chosen.name);
     if (!chosen.handle.IsOpen())
-        return chosen;
-    chosen.id = chosen.handle.Id();
-    chosen.mount = chosen.handle.MountId();
+        return;
     const FolderHandle top = chosen.handle.MountTop();
-    chosen.top = top.Id();
-
-    // Never one of the program's own folders, never a trash folder nor anything inside one.
     const bool atMountTop = chosen.parent.IsOpen() && chosen.parent.Id() == chosen.top;
     chosen.isProtected = IsProtected(chosen.id, chosen.name, atMountTop) || IsInsideTrash(chosen.handle, top);
-    return chosen;
 }
 
 // True when a folder above folder, up to its mount's top, is a trash folder.
@@ -331,7 +317,8 @@ CleanupRun::Action CleanupRun::Decide(const FolderHandle& folder, QByteArrayView
 
 int CleanupRun::CountFiles(const QByteArray& folder)
 {
-    Chosen chosen = Open(folder);
+    Chosen chosen = Chosen::Open(folder);
+    Protect(chosen);
     return CountFiles(chosen);
 }
 
@@ -353,7 +340,8 @@ bool CleanupRun::IsFolderEmpty(const FolderHandle& folder)
 
 RunCounters CleanupRun::ProcessFolder(const QByteArray& folder, const QStringList* keepList)
 {
-    Chosen chosen = Open(folder);
+    Chosen chosen = Chosen::Open(folder);
+    Protect(chosen);
     return ProcessFolder(chosen, keepList);
 }
 
@@ -362,6 +350,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     RunCounters counters;
     if (!keepList || keepList->isEmpty()) {
         AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + chosen.shown);
+        counters.files = CountFiles(chosen); // the totals still say what the folder holds
         return counters;
     }
     if (chosen.isProtected) {
@@ -370,9 +359,12 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     }
     const KeepSet keep(*keepList);
     Walk walk(*this, chosen, true);
+    // Where no trash can take the files, those that would go stay, each told with the reason.
+    const QString noTrash = TrashProblem(chosen);
 
     // One file: decided, removed when it goes, logged and counted.
     const auto decide = [&](const FolderHandle& folder, QByteArrayView entry) {
+        ++counters.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
             m_stopped = true;
@@ -383,13 +375,20 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             return Walk::Outcome::Stays;
 
         const QByteArray name = entry.toByteArray();
+        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
+        if (!noTrash.isEmpty()) {
+            AddLog(NoTrash + shown);
+            ++counters.targeted;
+            ++counters.failed;
+            m_observer.RemovalFailed(shown, noTrash);
+            return Walk::Outcome::Stays;
+        }
         const QByteArray path = walk.Path() + '/' + name;
         const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder, name, path)
                                                           : RemoveFile(folder, name, path);
         const Verdict& verdict = action == Action::RemoveSmallImage ? SmallImage
             : action == Action::RemoveHtml                          ? HtmlSafe
                                                                     : Plain;
-        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
         AddLog((removed ? verdict.done : verdict.failed) + shown);
         ++counters.targeted;
         ++(removed ? counters.deleted : counters.failed);
@@ -427,12 +426,18 @@ bool CleanupRun::IsOwnEntry(const Chosen& chosen)
 
 std::optional<FolderPreview> CleanupRun::Preview(const QByteArray& folder)
 {
+    ChosenFolder chosen = ChosenFolder::Open(folder);
+    return Preview(chosen);
+}
+
+std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
+{
     FolderPreview preview;
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
-    Chosen chosen = Open(folder);
     if (!chosen.isFolder)
         return std::nullopt;
+    Protect(chosen);
     if (!chosen.handle.IsOpen())
         return preview;
     if (keepList.isEmpty() || chosen.isProtected) {

@@ -49,6 +49,11 @@ public:
     // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
 
+    // Whether files of folder's file system can go to a trash: the home trash on its file
+    // system, elsewhere a trash folder at the top of the mount, as they are or as a move
+    // would make them. Nothing is made to find out. On false, reason says why.
+    bool CanTrashFrom(const FolderHandle& folder, QString& reason);
+
     // Why the last move failed ("Permission denied", "a folder, not a file").
     const QString& FailureReason() const;
 

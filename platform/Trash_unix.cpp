@@ -113,6 +113,32 @@ bool SetUpTopdirTrash(const FolderHandle& top, TrashFolder& folder)
     return own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder);
 }
 
+// Whether a trash folder of the owner's is at name in parent, or could be made there:
+// the check of MakeFolder and SetUpSubfolders, made without making anything.
+bool CouldHold(const FolderHandle& parent, const QByteArray& name, uid_t owner)
+{
+    const int fd = NativeHandle(parent);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == owner
+        && faccessat(fd, name.constData(), W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool CouldUseTrash(const FolderHandle& parent, const QByteArray& name, uid_t owner)
+{
+    if (!CouldHold(parent, name, owner))
+        return false;
+    EntryId id;
+    bool isFolder = false;
+    if (!parent.EntryInfo(name, id, isFolder))
+        return true; // made with its subfolders when the first file goes
+    const FolderHandle trash = parent.OpenChild(name, id);
+    return trash.IsOpen() && CouldHold(trash, "files", owner) && CouldHold(trash, "info", owner);
+}
+
 // The name under which a file is kept in the trash: the file's own name, cut short enough
 // that NAME.trashinfo fits a folder entry (whole UTF-8 characters only).
 QByteArray FitName(const QByteArray& name, int reserve)
@@ -359,6 +385,36 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
     }
     original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
+}
+
+bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
+{
+    const uid_t uid = getuid();
+    const EntryId id = folder.Id();
+    if (!m_state->homeTrash.isEmpty() && dev_t(id.device) == m_state->HomeDevice()) {
+        // The home trash, or the nearest folder above it that exists, where it will be made.
+        QByteArray path = m_state->homeTrash;
+        QByteArray name;
+        FolderHandle above = FolderHandle::OpenContaining(path, name);
+        while (!above.IsOpen() && path.size() > 1) {
+            path.truncate(qMax(1, int(path.lastIndexOf('/'))));
+            above = FolderHandle::OpenContaining(path, name);
+        }
+        if (above.IsOpen() && (name.isEmpty() || CouldUseTrash(above, name, uid)))
+            return true;
+        reason = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(m_state->homeTrash);
+        return false;
+    }
+    const FolderHandle top = folder.MountTop();
+    const QByteArray own = QByteArray::number(qulonglong(uid));
+    struct stat st;
+    if (fstatat(NativeHandle(top), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISVTX) && CouldUseTrash(top.OpenChild(".Trash", IdOf(st)), own, uid))
+        return true;
+    if (top.IsOpen() && CouldUseTrash(top, ".Trash-" + own, uid))
+        return true;
+    reason = QStringLiteral("no trash can be made on this file system");
+    return false;
 }
 
 // Local time, as the trash wants it: 2025-03-07T14:05:09. Read from the precise clock:

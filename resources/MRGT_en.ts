@@ -169,6 +169,18 @@ Please wait a little longer.</translation>
         <source>1115</source>
         <translation>%1 files could not be deleted.</translation>
     </message>
+    <message id="1150">
+        <source>1150</source>
+        <translation>The process ended, but not everything was done.</translation>
+    </message>
+    <message id="1151">
+        <source>1151</source>
+        <translation>%1 folders or entries could not be processed and were skipped (the log says why).</translation>
+    </message>
+    <message id="1152">
+        <source>1152</source>
+        <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
+    </message>
     <message id="2001">
         <source>2001</source>
         <translation>Marrowgate  ver 2.2.0</translation>

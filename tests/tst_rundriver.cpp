@@ -320,7 +320,7 @@ void TestRunDriver::stopDuringARun()
         QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
         return;
     }
-    QCOMPARE(done, QStringLiteral("プロセスは正常に終了しました。\n\n処理を中止しました。"));
+    QCOMPARE(done, QStringLiteral("処理は終了しましたが、すべては完了しませんでした。\n\n処理を中止しました。"));
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
     QVERIFY(QFile::exists(f.path("two/d.txt")));
     const QStringList logged = f.logFile();
@@ -347,7 +347,7 @@ void TestRunDriver::failuresInTheCompletionBox()
     stuck.Release();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].text,
-             QStringLiteral("プロセスは正常に終了しました。\n\n1 個のファイルを削除できませんでした。"));
+             QStringLiteral("処理は終了しましたが、すべては完了しませんでした。\n\n1 個のファイルを削除できませんでした。"));
     QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.dialogs.boxes[1].details, f.path("one/stuck.txt") + ": " + SystemErrorText(EPERM));
     QVERIFY(f.logFile().contains("Failed to delete: " + f.path("one/stuck.txt")));
@@ -425,7 +425,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     QVERIFY(QDir().mkpath(log)); // a folder where the log should be
     f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。\n\nログファイルに記録できませんでした: ") + log);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理は終了しましたが、すべては完了しませんでした。\n\nログファイルに記録できませんでした: ") + log);
     QVERIFY(!f.form->Log->LogLines().isEmpty());
 
     // Once the log can be written, the next run's save writes both runs' lines, and the
@@ -573,7 +573,7 @@ void TestRunDriver::folderNamesThatAreNotText()
         QApplication::sendEvent(f.form.get(), &drop);
         QTRY_COMPARE(f.dialogs.boxes.size(), 2);
     } else {
-        CommandLineOverride commandLine(QList<QByteArray>{" " + folder + " "});
+        f.form->SetCommandLine({" " + folder + " "});
         f.form->show();
         QTRY_VERIFY(!f.form->isVisible());
     }
@@ -634,7 +634,7 @@ void TestRunDriver::commandLineRunClosesWindow()
 {
     Fixture f;
     f.make({"one/a.txt", "loose.txt"});
-    CommandLineOverride commandLine({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")});
+    f.form->SetCommandLine(Paths({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")}));
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
     QCOMPARE(f.dialogs.boxes.size(), 2);
@@ -648,7 +648,7 @@ void TestRunDriver::commandLineCancelCloses()
 {
     Fixture f;
     f.make({"one/a.txt"});
-    CommandLineOverride commandLine({f.path("one")});
+    f.form->SetCommandLine(Paths({f.path("one")}));
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
@@ -661,7 +661,7 @@ void TestRunDriver::commandLineWithoutFoldersStaysOpen()
 {
     Fixture f;
     f.make({"a.txt"});
-    CommandLineOverride commandLine({f.path("a.txt"), f.path("missing")});
+    f.form->SetCommandLine(Paths({f.path("a.txt"), f.path("missing")}));
     f.form->show();
     QTRY_VERIFY(f.form->FirstActivationDone);
     QTRY_COMPARE(f.dialogs.boxes.size(), 1);
@@ -677,7 +677,7 @@ void TestRunDriver::secondActivationStartsNothing()
     f.make({"one/a.txt"});
     f.form->FormActivate(); // no arguments: nothing to do, but the first activation is spent
     QVERIFY(f.form->FirstActivationDone);
-    CommandLineOverride commandLine({f.path("one")});
+    f.form->SetCommandLine(Paths({f.path("one")}));
     f.form->FormActivate();
     QVERIFY(f.dialogs.boxes.isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));

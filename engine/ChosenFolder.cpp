@@ -1,0 +1,68 @@
+#include "engine/ChosenFolder.h"
+
+#include "core/TextFunctions.h"
+
+#include <QDir>
+#include <QFile>
+
+ChosenFolder ChosenFolder::Open(const QByteArray& path)
+{
+    ChosenFolder chosen;
+    chosen.path = path;
+    chosen.shown = ShowName(path);
+    chosen.parent = FolderHandle::OpenContaining(path, chosen.name);
+    if (!chosen.name.isEmpty())
+        chosen.handle = chosen.parent.OpenNamed(chosen.name);
+    else
+        chosen.handle = FolderHandle::Open(path);
+    chosen.isFolder = chosen.handle.IsOpen() || chosen.parent.IsFolder(chosen.name);
+    EntryId entry;
+    bool entryIsFolder = false;
+    chosen.exists = chosen.isFolder || chosen.parent.EntryInfo(chosen.name, entry, entryIsFolder);
+    if (!chosen.handle.IsOpen())
+        return chosen;
+    chosen.id = chosen.handle.Id();
+    chosen.mount = chosen.handle.MountId();
+    chosen.top = chosen.handle.MountTop().Id();
+    return chosen;
+}
+
+bool ChosenFolder::StillNamed() const
+{
+    if (!handle.IsOpen())
+        return false;
+    QByteArray again;
+    const FolderHandle containing = FolderHandle::OpenContaining(path, again);
+    const FolderHandle now = again.isEmpty() ? FolderHandle::Open(path) : containing.OpenNamed(again);
+    return now.IsOpen() && now.Id() == id;
+}
+
+bool ChosenFolder::IsRefusedTarget() const
+{
+    if (!handle.IsOpen())
+        return false;
+    for (const QString& refused : {QDir::rootPath(), QDir::homePath()}) {
+        const FolderHandle other = FolderHandle::Open(QFile::encodeName(refused));
+        if (other.IsOpen() && other.Id() == id)
+            return true;
+    }
+    return false;
+}
+
+bool ChosenFolder::IsInside(const EntryId& other) const
+{
+    if (!handle.IsOpen() || other == id)
+        return false;
+    // Up through ".." while the file system stays: only looked at, nothing is done there.
+    // A folder on another file system below the other one is not reached by its walk.
+    EntryId here = id;
+    for (FolderHandle up = handle.Parent(); up.IsOpen(); up = up.Parent()) {
+        const EntryId above = up.Id();
+        if (above == here || above.device != id.device || up.MountId() != mount)
+            return false; // the root, or another file system
+        if (above == other)
+            return true;
+        here = above;
+    }
+    return false;
+}
