@@ -49,20 +49,18 @@ bool ChosenFolder::IsRefusedTarget() const
     return false;
 }
 
-bool ChosenFolder::IsInside(const EntryId& other) const
+QList<EntryId> ChosenFolder::Ancestors() const
 {
-    if (!handle.IsOpen() || other == id)
-        return false;
     // Up through ".." while the file system stays: only looked at, nothing is done there.
-    // A folder on another file system below the other one is not reached by its walk.
+    // A folder on another file system below an outer one is not reached by its walk.
+    QList<EntryId> above;
     EntryId here = id;
     for (FolderHandle up = handle.Parent(); up.IsOpen(); up = up.Parent()) {
-        const EntryId above = up.Id();
-        if (above == here || above.device != id.device || up.MountId() != mount)
-            return false; // the root, or another file system
-        if (above == other)
-            return true;
-        here = above;
+        const EntryId next = up.Id();
+        if (next == here || next.device != id.device || up.MountId() != mount)
+            break; // the root, or another file system
+        above.append(next);
+        here = next;
     }
-    return false;
+    return above;
 }

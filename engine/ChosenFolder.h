@@ -33,7 +33,7 @@ struct ChosenFolder {
     // "/" or the user's home folder itself, however it was named (a link to it included).
     bool IsRefusedTarget() const;
 
-    // True when this folder lies inside other (strictly) on the same file system, by the
-    // folders above it: one chosen folder inside another is cleaned as part of the outer one.
-    bool IsInside(const EntryId& other) const;
+    // The folders above this one, nearest first, as far as its file system goes: a chosen
+    // folder inside another one is cleaned as part of the outer one.
+    QList<EntryId> Ancestors() const;
 };

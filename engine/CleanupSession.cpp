@@ -3,16 +3,21 @@
 #include "core/Exception.h"
 #include "core/TextFunctions.h"
 #include "engine/TrashUndo.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 
 CleanupSession::CleanupSession(SessionHost& host, QObject* parent)
     : QObject(parent)
     , m_host(host)
 {
+    // Every folder given stays open until its cleanup ends: a drop of a thousand folders
+    // must not find the descriptors used up (the common soft limit is 1,024).
+    FileSystem::RaiseOpenFileLimit();
 }
 
 CleanupSession::~CleanupSession() = default;
@@ -71,14 +76,24 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
         }
         m_chosen.push_back(std::move(chosen));
     }
+    std::set<std::pair<quint64, quint64>> ids;
+    for (const ChosenFolder& chosen : m_chosen) {
+        if (chosen.handle.IsOpen())
+            ids.insert({chosen.id.device, chosen.id.inode});
+    }
+    std::set<std::pair<quint64, quint64>> kept;
+    const auto covered = [&](const ChosenFolder& chosen) {
+        if (!chosen.handle.IsOpen())
+            return false;
+        // Of two names of one folder the first given is kept.
+        if (!kept.insert({chosen.id.device, chosen.id.inode}).second)
+            return true;
+        const QList<EntryId> above = chosen.Ancestors();
+        return std::any_of(above.cbegin(), above.cend(),
+                           [&](const EntryId& id) { return ids.count({id.device, id.inode}) > 0; });
+    };
     for (auto it = m_chosen.begin(); it != m_chosen.end();) {
-        const bool covered = it->handle.IsOpen() && std::any_of(m_chosen.begin(), m_chosen.end(), [&](const ChosenFolder& other) {
-            if (&other == &*it || !other.handle.IsOpen())
-                return false;
-            // Of two names of one folder the first given is kept.
-            return (other.id == it->id && &other < &*it) || it->IsInside(other.id);
-        });
-        if (covered) {
+        if (covered(*it)) {
             merged.append(it->path);
             it = m_chosen.erase(it);
         } else {

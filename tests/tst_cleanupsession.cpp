@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 // A cleanup session without a window: a host that records what it is told and answers its
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void overlappingFoldersCountOnce();
     void filesAddedAfterThePreviewAreCounted();
     void noTrashOnTheDrive();
+    void manyFoldersAtOnce();
     void batchDuringARunWaitsItsTurn();
     void commandLine_data();
     void commandLine();
@@ -270,6 +272,38 @@ void TestCleanupSession::noTrashOnTheDrive()
     g.session.Enqueue({QFile::encodeName(top + "/photos")}, Origin::Drop);
     QVERIFY(g.host.confirmations.first().first().second.noTrash.isEmpty());
     QVERIFY(!QFileInfo::exists(top + "/photos/a.txt"));
+}
+
+// Every folder of a batch stays open until its end: more than the common soft limit of
+// 1,024 descriptors are held.
+void TestCleanupSession::manyFoldersAtOnce()
+{
+    Fixture f;
+    const int folders = 1500;
+    QList<QByteArray> paths;
+    for (int i = 0; i < folders; ++i) {
+        QVERIFY(WriteFile(f.path(QStringLiteral("f%1/x.txt").arg(i)), "x"));
+        paths.append(f.bytes(QStringLiteral("f%1").arg(i)));
+    }
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < rlim_t(3 * folders + 64))
+        QSKIP("the hard limit of open files is too low here");
+    rlimit common = saved;
+    common.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &common), 0);
+    {
+        Host host;
+        host.options.keepListText = QStringLiteral("jpg");
+        host.options.useTrash = false;
+        CleanupSession session(host);
+        session.Enqueue(paths, Origin::Drop);
+        QVERIFY(host.refused.isEmpty());
+        QCOMPARE(host.completed.size(), 1);
+        QCOMPARE(host.completed.first().removed, folders);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY(!f.exists("f0") && !f.exists(QStringLiteral("f%1").arg(folders - 1)));
 }
 
 // A batch that arrives during a run waits, and has its own confirmation after it.
