@@ -70,6 +70,8 @@ struct RunCounters {
     int targeted = 0; // removals attempted
     int deleted = 0;  // removals that succeeded
     int failed = 0;   // removals that failed
+    int skipped = 0;  // folders skipped for a reason (cannot be opened or read) and entries
+                      // that could not be read: failures too, though no removal was tried
 };
 
 // What a run tells the one who started it. Every call comes from the run's own thread.
