@@ -184,6 +184,9 @@ private:
     // in the trash, written out when the run ends. A failure is logged once.
     void BeginRecord();
     void Record(const TrashedEntry& entry);
+    // A folder removed (for good, in either mode), with its permission bits: recorded in a
+    // trash run, so that the undo makes it again.
+    void RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode);
     void FinishRecord();
     void RecordFailed(const QString& reason);
 

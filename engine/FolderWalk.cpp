@@ -457,10 +457,14 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     // A subfolder whose tree is done goes when it is empty, deepest first. The removal
     // itself is the emptiness test: it removes only an empty folder, at the moment it is
     // made. A folder known to keep something is not tried.
-    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle&,
+    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder,
                                      bool keeps) {
-        if (keeps || !parent.RemoveFolder(name))
+        if (keeps)
             return false;
+        const uint mode = folder.Mode(); // for the undo, which makes it again
+        if (!parent.RemoveFolder(name))
+            return false;
+        RecordFolder(parent, name, mode);
         AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
         return true;
     };
@@ -470,8 +474,13 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         return counters;
 
     // The chosen folder itself goes too when it is empty.
-    if (!walk.RootKeeps() && IsOwnEntry(chosen) && chosen.parent.RemoveFolder(chosen.name))
-        AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+    if (!walk.RootKeeps() && IsOwnEntry(chosen)) {
+        const uint mode = chosen.handle.Mode();
+        if (chosen.parent.RemoveFolder(chosen.name)) {
+            RecordFolder(chosen.parent, chosen.name, mode);
+            AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+        }
+    }
     return counters;
 }
 

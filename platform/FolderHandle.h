@@ -54,6 +54,8 @@ public:
     void Close();
 
     EntryId Id() const;
+    // The folder's permission bits (07777); 0 when the system cannot tell.
+    uint Mode() const;
     // The mount this folder is on (bind mounts are mounts of their own); where the system
     // cannot tell, its file system.
     quint64 MountId() const;

@@ -170,6 +170,14 @@ EntryId FolderHandle::Id() const
     return IdOf(st);
 }
 
+uint FolderHandle::Mode() const
+{
+    struct stat st;
+    if (!IsOpen() || fstat(int(m_handle), &st) != 0)
+        return 0;
+    return uint(st.st_mode & 07777);
+}
+
 quint64 FolderHandle::MountId() const
 {
     if (!IsOpen())
