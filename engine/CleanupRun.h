@@ -6,8 +6,10 @@
 // on) and returns its counters. It holds every folder by a handle (platform/FolderHandle):
 // the chosen folder is opened once, each subfolder relative to its parent and checked to
 // be the folder that was listed, and files are removed relative to their folder, so no
-// step resolves a path again. It stays on the chosen folder's mount and never enters the
-// folders the program needs. Names are bytes; they become text only in log lines.
+// step resolves a path again. It stays on the chosen folder's mount and device and never
+// enters the folders the program needs; a folder it cannot open or read is logged with its
+// reason and counted (RunCounters::skipped). Names are bytes; they become text only in log
+// lines.
 // Its operations live in files of their own:
 //   engine/CleanupRun.cpp       RunFolder: banner, count, walk and totals of one folder
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle

@@ -43,6 +43,12 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
         if (counters.failures.size() < MaxFailures)
             counters.failures.append({path, result, reason});
     };
+    // One step of the progress, and whether the observer lets the undo go on.
+    const auto goOn = [&] {
+        observer.ProgressStep();
+        counters.stopped = !observer.GoOn();
+        return !counters.stopped;
+    };
     // What was tried leaves the record now and then, so that little is tried twice.
     const auto spendNowAndThen = [&] {
         if (!sinceSpent.hasExpired(SpendPeriodMs))
@@ -55,12 +61,7 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
 
     // The folders first, parents before their subfolders (the record has them deepest
     // first): each made with its own mode before any file goes into it.
-    while (!m_folders.isEmpty() && !counters.stopped) {
-        observer.ProgressStep();
-        if (!observer.GoOn()) {
-            counters.stopped = true;
-            break;
-        }
+    while (!m_folders.isEmpty() && goOn()) {
         const RemovedFolder folder = m_folders.takeLast();
         QString reason;
         bool made = false;
@@ -75,12 +76,7 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
         spendNowAndThen();
     }
 
-    while (!m_entries.isEmpty() && !counters.stopped) {
-        observer.ProgressStep();
-        if (!observer.GoOn()) {
-            counters.stopped = true;
-            break;
-        }
+    while (!m_entries.isEmpty() && goOn()) {
         const TrashedEntry entry = m_entries.takeFirst();
         QString reason;
         const RestoreResult result = trash.Restore(entry, reason);

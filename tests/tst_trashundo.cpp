@@ -61,6 +61,18 @@ QStringList Originals(const QList<TrashedEntry>& entries)
     return originals;
 }
 
+// Makes the process end as a crash or a log-out would: after 10 files a pause longer than
+// the record's period (pauseMs), then 10 more; then it is killed.
+void KillAfterTwentyFiles(RecordingObserver& observer, unsigned long pauseMs)
+{
+    observer.onQuestion = [pauseMs](int question) {
+        if (question == 11)
+            QThread::msleep(pauseMs);
+        if (question == 21)
+            raise(SIGKILL);
+    };
+}
+
 } // namespace
 
 class TestTrashUndo : public QObject
@@ -308,14 +320,7 @@ void TestTrashUndo::recordIsWrittenAsTheRunGoes()
     const RunOptions options = Options(true);
     const ChildResult child = RunInChild([&] {
         RecordingObserver observer;
-        // After 10 files a pause longer than the record's period, then 10 more; then the
-        // process is killed, as a crash or a log-out would end it.
-        observer.onQuestion = [](int question) {
-            if (question == 11)
-                QThread::msleep(1200);
-            if (question == 21)
-                raise(SIGKILL);
-        };
+        KillAfterTwentyFiles(observer, 1200);
         CleanupRun run(options, observer);
         run.RunFolder(QFile::encodeName(root), 0);
         return QByteArray("not killed");
@@ -587,14 +592,7 @@ void TestTrashUndo::undoKilledHalfwayGoesOn()
         QString reason;
         undo.Load(reason);
         RecordingObserver observer;
-        // After 10 files a pause longer than the record's period, then 10 more; then the
-        // process is killed.
-        observer.onQuestion = [](int question) {
-            if (question == 11)
-                QThread::msleep(2100);
-            if (question == 21)
-                raise(SIGKILL);
-        };
+        KillAfterTwentyFiles(observer, 2100);
         undo.Run(observer);
         return QByteArray("not killed");
     });
