@@ -102,7 +102,7 @@ void TForm1::UndoLastTrashRun()
                             LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
         return;
     }
-    if (undo.Count() == 0) {
+    if (undo.Count() == 0 && undo.Folders() == 0) {
         Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
                             Dialogs::Icon::Information);
         return;

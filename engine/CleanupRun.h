@@ -6,8 +6,10 @@
 // on) and returns its counters. It holds every folder by a handle (platform/FolderHandle):
 // the chosen folder is opened once, each subfolder relative to its parent and checked to
 // be the folder that was listed, and files are removed relative to their folder, so no
-// step resolves a path again. It stays on the chosen folder's mount and never enters the
-// folders the program needs. Names are bytes; they become text only in log lines.
+// step resolves a path again. It stays on the chosen folder's mount and device and never
+// enters the folders the program needs; a folder it cannot open or read is logged with its
+// reason and counted (RunCounters::skipped). Names are bytes; they become text only in log
+// lines.
 // Its operations live in files of their own:
 //   engine/CleanupRun.cpp       RunFolder: banner, count, walk and totals of one folder
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
@@ -73,6 +75,8 @@ struct RunCounters {
     int targeted = 0; // removals attempted
     int deleted = 0;  // removals that succeeded
     int failed = 0;   // removals that failed
+    int skipped = 0;  // folders skipped for a reason (cannot be opened or read) and entries
+                      // that could not be read: failures too, though no removal was tried
 };
 
 // What a run tells the one who started it. Every call comes from the run's own thread.
@@ -183,6 +187,9 @@ private:
     // in the trash, written out when the run ends. A failure is logged once.
     void BeginRecord();
     void Record(const TrashedEntry& entry);
+    // A folder removed (for good, in either mode), with its permission bits: recorded in a
+    // trash run, so that the undo makes it again.
+    void RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode);
     void FinishRecord();
     void RecordFailed(const QString& reason);
 

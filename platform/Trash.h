@@ -64,6 +64,17 @@ public:
     // reason tells why when the result is not Restored. Never throws.
     RestoreResult Restore(const TrashedEntry& entry, QString& reason);
 
+    // Makes again a folder a trash run removed (a folder never goes to the trash): the
+    // folder at the absolute path, with the permission bits mode, reached as a restored
+    // file's place is (missing folders above it made as a restore makes them). made says
+    // whether it was made; a folder already there is left as it is (Restored, not made).
+    // reason tells why when the result is not Restored. Never throws.
+    RestoreResult RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason);
+
+    // True when something stands at the absolute path, reached through real folders only:
+    // a file that has left the trash may have been put back already.
+    bool IsInPlace(const QByteArray& path);
+
     // True when the folder id (called name, in a folder at the top of its mount when
     // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.
     // Those are never to be cleaned: their records are what a restore needs.

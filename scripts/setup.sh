@@ -13,7 +13,7 @@ packages=(
   dpkg-dev desktop-file-utils
   # tests and tooling
   xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples
-  openssl hyperfine trash-cli libglib2.0-bin time
+  openssl hyperfine trash-cli libglib2.0-bin time btrfs-progs
   weston xdg-utils librsvg2-bin
 )
 
