@@ -161,6 +161,7 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
         m_summary.anyFolder = true;
         m_summary.removed += counters->deleted;
         m_summary.failed += counters->failed;
+        m_summary.skipped += counters->skipped;
         m_summary.stayed += counters->files - counters->deleted;
         if (run.Stopped())
             break;

@@ -3,6 +3,7 @@
 
 #include "engine/CleanupSession.h"
 #include "engine/TrashUndo.h"
+#include "platform/FileSystemFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
+
+#include <cerrno>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -102,6 +106,7 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void stopDuringARun();
+    void folderThatCannotBeOpenedIsNoSuccess();
     void cancelThePreview();
     void undoIsRefusedWhileBusy();
 };
@@ -373,6 +378,28 @@ void TestCleanupSession::stopDuringARun()
     QCOMPARE(QDir(f.path("a")).entryList(QDir::Files).size(), 2);
     QVERIFY(f.host.lines.contains("Cancelled: " + f.path("a")));
     QVERIFY(!f.session.StopRequested()); // the next cleanup starts afresh
+}
+
+// A folder the run cannot enter is skipped with its reason, its siblings are cleaned, and
+// the run is not reported as a clean one.
+void TestCleanupSession::folderThatCannotBeOpenedIsNoSuccess()
+{
+    Fixture f;
+    f.make({"a/locked/1.txt", "a/open/2.txt"});
+    std::optional<FileSystemFaults::Injection> refused;
+    f.host.onConfirm = [&](const Previews&) {
+        refused.emplace(FileSystemFaults::Call::OpenFolder, 1, EACCES);
+        return true;
+    };
+    f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    QVERIFY(refused && refused->Done());
+    const RunSummary& summary = f.host.completed.first();
+    QCOMPARE(summary.skipped, 1);
+    QVERIFY(!summary.Clean());
+    QCOMPARE(summary.problemCount, 1);
+    QVERIFY2(summary.problems.first().endsWith(SystemErrorText(EACCES)), qPrintable(summary.problems.first()));
+    QCOMPARE(f.count("Skipped folder (cannot be opened): "), 1);
+    QCOMPARE(int(f.exists("a/locked/1.txt")) + int(f.exists("a/open/2.txt")), 1); // the other one was cleaned
 }
 
 void TestCleanupSession::cancelThePreview()
