@@ -98,22 +98,15 @@ void TForm1::AskToStop()
 // Every line and the whole progress on screen, then the completion box: what was done, and honestly what was not.
 void TForm1::ShowCompletion()
 {
-    FlushLog();
-    ShowProgress();
-    QString text = LoadStr(sDoneText);
-    if (m_stopRequested)
-        text += QStringLiteral("\n\n") + LoadStr(sStopped);
-    if (m_failureCount > 0)
-        text += QStringLiteral("\n\n") + LoadStr(sFailedCount).arg(QLocale(QLocale::English).toString(m_failureCount));
-    // A record that could not be written is never lost without a word: the lines wait for
-    // the next save, and the box says so.
-    if (!LogFileFailurePath().isEmpty())
-        text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
-    const bool warn = m_failureCount > 0 || !LogFileFailurePath().isEmpty();
-    Dialogs::Box box{text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
-                     warn ? Dialogs::Icon::Warning : Dialogs::Icon::Information};
-    box.details = m_failures.join(QLatin1Char('\n'));
-    Dialogs::MessageBox(box);
+    RunSummary summary = m_summary;
+    summary.stopped = m_stopRequested;
+    summary.trashRun = CheckBoxUseRecycleBin->isChecked(); // as the run read it: disabled meanwhile
+    if (CheckBoxEnableLog->isChecked())
+        summary.logFile = LogFolder() + QStringLiteral("mrgt_log.txt");
+    summary.logFileFailure = LogFileFailurePath();
+    summary.failureDetails = m_failures;
+    summary.failureCount = m_failureCount;
+    ShowCompletion(summary);
 }
 
 // Idle again, the bar back at its start.
@@ -134,6 +127,7 @@ bool TForm1::RunFolders(const RunOptions& options, const QList<QByteArray>& path
 {
     m_failures.clear();
     m_failureCount = 0;
+    m_summary = RunSummary();
     m_nextPump = 0; // the window takes input at the run's first file
     QString error;
     try {
@@ -141,8 +135,17 @@ bool TForm1::RunFolders(const RunOptions& options, const QList<QByteArray>& path
         for (const QByteArray& path : paths) {
             const auto preview = std::find_if(previews.cbegin(), previews.cend(),
                                               [&](const auto& entry) { return entry.first == path; });
-            if (!run.RunFolder(path, preview == previews.cend() ? 0 : preview->second.files))
-                continue; // files and missing paths are skipped without a word
+            const int total = preview == previews.cend() ? 0 : preview->second.files;
+            const std::optional<RunCounters> counters = run.RunFolder(path, total);
+            if (!counters) {
+                ++m_summary.skipped; // a file or a missing path, named before the confirmation
+                continue;
+            }
+            m_summary.removed += counters->deleted;
+            m_summary.failed += counters->failed;
+            m_summary.stayed += qMax(0, total - counters->targeted);
+            if (preview != previews.cend() && preview->second.skipped)
+                ++m_summary.skipped;
             anyFolder = true;
             if (run.Stopped())
                 break;
@@ -166,6 +169,7 @@ bool TForm1::Prepare(const RunOptions& options, QList<QByteArray>& paths, Previe
     paths = WithoutRefusedTargets(paths);
     if (paths.isEmpty() && given > 0)
         return false; // each was refused, with its box: nothing to confirm
+    ReportPathProblems(paths);
     if (!PreviewFolders(options, paths, previews))
         return false;
     if (Confirm(options, previews))

@@ -32,7 +32,7 @@ QString Grouped(int number)
 
 QString Filled(int id, int number)
 {
-    return LoadStr(id).arg(Grouped(number));
+    return LoadStr(id, number).arg(Grouped(number));
 }
 
 QString Why(const UndoFailure& failure)
@@ -111,7 +111,29 @@ void TForm1::UndoLastTrashRun()
                             Dialogs::Icon::Warning)
         == Dialogs::Answer::Cancel)
         return;
+    UndoTrashRunNow();
+    RunPendingDrops();
+}
 
+// The undo itself, as a run does its work: busy, with the progress bar, a log line per
+// file, the log file saved at the end, a box that says how it went. Also from the
+// completion box of the run it undoes, before that run has quite ended.
+void TForm1::UndoTrashRunNow()
+{
+    const QString record = TrashRecordPath();
+    TrashUndo undo(record);
+    QString reason;
+    if (!undo.Load(reason)) {
+        Dialogs::MessageBox(LoadStr(sUndoRecordUnreadable) + record + QStringLiteral("\n\n") + reason,
+                            LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+        return;
+    }
+    if (undo.Count() == 0) {
+        Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Information);
+        return;
+    }
+    m_stopRequested = false; // a stop of the run undone is no stop of its undo
     SetBusyState(true);
     m_nextPump = 0; // the window takes input (Esc: stop) at the first file
     UndoCounters counters;
@@ -128,13 +150,11 @@ void TForm1::UndoLastTrashRun()
         FlushLog();
         EndRun();
         ShowException(error);
-        RunPendingDrops();
         return;
     }
     SaveLogFile();
     ShowUndoCompletion(counters);
     EndRun();
-    RunPendingDrops();
 }
 
 void TForm1::ShowUndoCompletion(const UndoCounters& counters)

@@ -17,6 +17,7 @@
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
+#include "app/Completion.h"
 #include "engine/CleanupRun.h"
 #include "log/ActivityLog.h"
 #include "sponsor/SponsoredLink.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 struct UndoCounters;
+class IniFile;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -137,6 +139,17 @@ private:
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
+public:
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません";
+    // empty for a folder.
+    static QString PathProblem(const QByteArray& path);
+    // Names the paths that are no folder in one box; false when all were folders.
+    bool ReportPathProblems(const QList<QByteArray>& paths) const;
+    // The completion box of a cleanup run (app/Completion.h), and the undo it may ask for.
+    void ShowCompletion(const RunSummary& summary);
+    // Undoes the last trash run without asking first (the completion box's undo button).
+    void UndoTrashRunNow();
+private:
     QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
     bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
     bool Confirm(const RunOptions& options, const Previews& previews) const;
@@ -154,6 +167,11 @@ private:
     void ShowUndoCompletion(const UndoCounters& counters);
 
     void ShowBanner();
+
+    // The window's place: remembered in settings.ini (section Window), fitted to the screen.
+    void LoadWindowGeometry(const IniFile& ini);
+    void FitToScreen();
+    bool m_positioned = false; // placed where it was remembered, not where the system chose
 
     void CreateControls();
     void KeyFilter(QChar& Key);
@@ -173,6 +191,7 @@ private:
     static constexpr int ShownFailures = 100; // in the completion box's details
     QStringList m_failures;            // the run's failed removals, with their reasons
     int m_failureCount = 0;
+    RunSummary m_summary;              // the counts of the run, for its completion box
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;

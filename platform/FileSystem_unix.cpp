@@ -15,6 +15,16 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
+PathKind KindOfPath(const QByteArray& path)
+{
+    struct stat st;
+    if (path.isEmpty())
+        return PathKind::Missing;
+    if (stat(path.constData(), &st) != 0) // another failure (no permission) is the run's to tell
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Folder;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::NotFolder;
+}
+
 int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)
 {
     if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
