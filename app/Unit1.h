@@ -8,7 +8,12 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: a cleanup run, from a drop,
 //                       the command line or a later start of the program; stopping a run
-//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box
+//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box (with
+//                       the valuable kinds that would go), paths that are no folder
+//   app/Completion.cpp  the completion box (RunSummary) and its undo
+//   app/InputFields.cpp what the keep list and the thresholds hold (validators)
+//   app/WindowGeometry.cpp where the window goes on the screens there are
+//   app/Accessibility.cpp what screen readers are told of the link and the log
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
