@@ -63,7 +63,13 @@ void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
         break;
     case CleanupSession::Phase::Running:
     case CleanupSession::Phase::Undoing: SetBusyState(true); break;
-    case CleanupSession::Phase::Idle: EndRun(); break;
+    case CleanupSession::Phase::Idle:
+        EndRun();
+        if (m_undoAfterRun) {
+            m_undoAfterRun = false;
+            UndoTrashRunNow();
+        }
+        break;
     }
 }
 
@@ -81,16 +87,6 @@ void TForm1::CompanionRenameFailed(const QString& paths)
 {
     Dialogs::MessageBox(LoadStr(sCompanionText) + QStringLiteral("\n\n") + paths, LoadStr(sCompanionCaption),
                         Dialogs::Buttons::Ok, Dialogs::Icon::Error);
-}
-
-// "/" and the home folder itself are never the right folder to empty: each is refused with
-// a box, and the other paths go on. Files and missing paths are left out without a word.
-void TForm1::Refused(const QByteArray& path, Refusal why)
-{
-    if (why != Refusal::RefusedTarget)
-        return;
-    Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
-                        Dialogs::Icon::Warning);
 }
 
 // Esc or the close button during a run: asked once; yes stops the run after the file at
@@ -118,33 +114,6 @@ void TForm1::Completed(const RunSummary& summary)
     if (summary.origin == Origin::CommandLine)
         SetBusyState(false);
     ShowCompletion(summary);
-}
-
-// Every line and the whole progress on screen, then the completion box: what was done, and
-// honestly what was not. "Successfully" only for a run where nothing failed, nothing was
-// skipped for a reason and nothing was stopped.
-void TForm1::ShowCompletion(const RunSummary& summary)
-{
-    FlushLog();
-    ShowProgress();
-    const auto number = [](int value) { return QLocale(QLocale::English).toString(value); };
-    const bool logFailed = !LogFileFailurePath().isEmpty();
-    const bool clean = summary.Clean() && !logFailed;
-    QString text = LoadStr(clean ? sDoneText : sDoneWithProblems);
-    if (summary.stopped)
-        text += QStringLiteral("\n\n") + LoadStr(sStopped);
-    if (summary.failed > 0)
-        text += QStringLiteral("\n\n") + LoadStr(sFailedCount).arg(number(summary.failed));
-    if (summary.skipped > 0)
-        text += QStringLiteral("\n\n") + LoadStr(sSkippedCount).arg(number(summary.skipped));
-    // A record that could not be written is never lost without a word: the lines wait for
-    // the next save, and the box says so.
-    if (logFailed)
-        text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
-    Dialogs::Box box{text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
-                     clean ? Dialogs::Icon::Information : Dialogs::Icon::Warning};
-    box.details = summary.problems.join(QLatin1Char('\n'));
-    Dialogs::MessageBox(box);
 }
 
 void TForm1::Failed(const QString& error)

@@ -4,16 +4,26 @@
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
+#include "app/WindowGeometry.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <utility>
 
 namespace {
 
 const QString Section = QStringLiteral("Settings");
+// The window's place and size, in a section of its own (logical pixels; Maximized a flag).
+const QString WindowSection = QStringLiteral("Window");
+const char* const WindowKeys[] = {"Left", "Top", "Width", "Height"};
+
+// What the title bar and the borders add to the window's inside, before the window system
+// has said (the window is not shown yet).
+constexpr QSize FrameAllowance(8, 36);
 
 QString SettingsPath()
 {
@@ -53,6 +63,54 @@ void TForm1::LoadSettings()
     EditHeight->setText(ini.ReadString(Section, QStringLiteral("Height"), QStringLiteral("300")));
     CheckBoxUseRecycleBin->setChecked(ReadBool(ini, QStringLiteral("UseRecycleBin"), true));
     CheckBoxEnableLog->setChecked(ReadBool(ini, QStringLiteral("EnableLog"), true));
+    LoadWindowGeometry(ini);
+}
+
+// The remembered place when it is still on a screen, else the screen's choice; either way
+// made to fit the screen. A value that is no number leaves the whole place unremembered.
+void TForm1::LoadWindowGeometry(const IniFile& ini)
+{
+    int values[4] = {};
+    bool remembered = true;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = ini.ReadString(WindowSection, QLatin1String(WindowKeys[i]), QString()).trimmed().toInt(&ok);
+        remembered = remembered && ok;
+    }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    std::optional<QRect> place;
+    if (remembered)
+        place = OnSomeScreen(QRect(values[0], values[1], values[2], values[3]), screens);
+    if (place) {
+        setGeometry(*place);
+        m_positioned = true;
+    } else if (remembered && values[2] > 0 && values[3] > 0) {
+        resize(values[2], values[3]); // its size still counts where its place does not
+    }
+    FitToScreen();
+    if (ReadBool(ini, QStringLiteral("Maximized"), false) && remembered)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Never bigger than the screen it is on, nor smaller than what shows every control.
+void TForm1::FitToScreen()
+{
+    const QScreen* screen = m_positioned ? QGuiApplication::screenAt(geometry().topLeft()) : nullptr;
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty() || !isVisible())
+        frame = frame.expandedTo(FrameAllowance);
+    const QRect available = screen->availableGeometry();
+    const QRect fitted = FitInto(geometry(), available, frame, minimumSize());
+    if (m_positioned)
+        setGeometry(fitted);
+    else
+        resize(fitted.size());
 }
 
 // The keys are set in this order and the file is written once. A key that cannot be stored
@@ -68,6 +126,15 @@ void TForm1::SaveSettings()
         {QStringLiteral("UseRecycleBin"), Flag(CheckBoxUseRecycleBin->isChecked())},
         {QStringLiteral("EnableLog"), Flag(CheckBoxEnableLog->isChecked())},
     };
+    // The window's place, as it is when not maximised.
+    const QRect place = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const std::pair<QString, QString> windowValues[] = {
+        {QStringLiteral("Left"), QString::number(place.x())},
+        {QStringLiteral("Top"), QString::number(place.y())},
+        {QStringLiteral("Width"), QString::number(place.width())},
+        {QStringLiteral("Height"), QString::number(place.height())},
+        {QStringLiteral("Maximized"), Flag(isMaximized())},
+    };
     int stored = 0;
     QString failure;
     for (const auto& [key, value] : values) {
@@ -76,6 +143,10 @@ void TForm1::SaveSettings()
             break;
         }
         ++stored;
+    }
+    for (const auto& [key, value] : windowValues) {
+        if (!failure.isEmpty() || !ini.WriteString(WindowSection, key, value))
+            break;
     }
     if (stored > 0 && !ini.Save())
         CannotWrite(ini, ini.ErrorString());

@@ -32,7 +32,7 @@ QString Grouped(int number)
 
 QString Filled(int id, int number)
 {
-    return LoadStr(id).arg(Grouped(number));
+    return LoadStr(id, number).arg(Grouped(number));
 }
 
 QString Why(const UndoFailure& failure)
@@ -88,31 +88,47 @@ void TForm1::CreateUndoAction()
         edit->installEventFilter(passage);
 }
 
+// Reads the record of the last trash run; false, with a box that says why, when there is
+// nothing to put back.
+bool TForm1::LoadUndo(TrashUndo& undo)
+{
+    QString reason;
+    if (!undo.Load(reason)) {
+        Dialogs::MessageBox(LoadStr(sUndoRecordUnreadable) + TrashRecordPath() + QStringLiteral("\n\n") + reason,
+                            LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+        return false;
+    }
+    if (undo.Count() == 0 && undo.Folders() == 0) {
+        Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Information);
+        return false;
+    }
+    return true;
+}
+
 void TForm1::UndoLastTrashRun()
 {
     if (!m_session->IsIdle()) {
         Dialogs::Beep(); // never inside a run, its preview or its confirmation
         return;
     }
-    const QString record = TrashRecordPath();
-    TrashUndo undo(record);
-    QString reason;
-    if (!undo.Load(reason)) {
-        Dialogs::MessageBox(LoadStr(sUndoRecordUnreadable) + record + QStringLiteral("\n\n") + reason,
-                            LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+    TrashUndo undo(TrashRecordPath());
+    if (!LoadUndo(undo))
         return;
-    }
-    if (undo.Count() == 0 && undo.Folders() == 0) {
-        Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Information);
-        return;
-    }
     if (Dialogs::MessageBox(Filled(sUndoQuestion, undo.Count()), LoadStr(sUndoCaption), Dialogs::Buttons::OkCancel,
                             Dialogs::Icon::Warning)
         == Dialogs::Answer::Cancel)
         return;
-
     m_session->Undo(undo); // the box that ends it is UndoCompleted's
+}
+
+// The undo without its question, right after the run it undoes, when the run's completion
+// box was answered with its undo button.
+void TForm1::UndoTrashRunNow()
+{
+    TrashUndo undo(TrashRecordPath());
+    if (LoadUndo(undo))
+        m_session->Undo(undo);
 }
 
 void TForm1::UndoCompleted(const UndoCounters& counters)

@@ -9,8 +9,13 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: folders from a drop, the
 //                       command line or a later start of the program, handed to the session;
-//                       what the session shows (phases, progress, the completion box); stopping
-//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box
+//                       what the session shows (phases, progress); stopping
+//   app/Confirmation.cpp the confirmation box (with the valuable kinds that would go), paths
+//                       that are no folder
+//   app/Completion.cpp  the completion box (RunSummary) and its undo
+//   app/InputFields.cpp what the keep list and the thresholds hold (validators)
+//   app/WindowGeometry.cpp where the window goes on the screens there are
+//   app/Accessibility.cpp what screen readers are told of the link and the log
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
@@ -29,6 +34,8 @@
 #include <memory>
 
 struct UndoCounters;
+class TrashUndo;
+class IniFile;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -132,7 +139,7 @@ protected:
 
 private:
     // What the session asks and tells the window, besides its log lines.
-    void Refused(const QByteArray& path, Refusal why) override;
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
@@ -145,6 +152,12 @@ private:
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
+public:
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
+    static QString PathProblem(const QByteArray& path, Refusal why);
+    // Undoes the last trash run without asking first (the completion box's undo button).
+    void UndoTrashRunNow();
+private:
     void AskToStop();
     void ShowCompletion(const RunSummary& summary);
     // The progress bar catches up with the files examined.
@@ -153,8 +166,14 @@ private:
     void SetSettingsEnabled(bool enabled);
     void CreateUndoAction();
     void ShowUndoCompletion(const UndoCounters& counters);
+    bool LoadUndo(TrashUndo& undo);
 
     void ShowBanner();
+
+    // The window's place: remembered in settings.ini (section Window), fitted to the screen.
+    void LoadWindowGeometry(const IniFile& ini);
+    void FitToScreen();
+    bool m_positioned = false; // placed where it was remembered, not where the system chose
 
     void CreateControls();
     void KeyFilter(QChar& Key);
@@ -168,6 +187,7 @@ private:
     QList<QByteArray> m_commandLine;
     CleanupSession* m_session = nullptr;
     bool m_askingToStop = false; // the stop question is up
+    bool m_undoAfterRun = false; // the completion box's undo button was pressed
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;

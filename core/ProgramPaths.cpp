@@ -98,14 +98,26 @@ ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings&
     ProgramFiles files;
     // An install tree counts as installed even where it may be written (root, or an
     // install under the user's own prefix): its bin folder is no place for settings.
-    files.installed = !surroundings.folderWritable || QFileInfo(shared).isDir();
+    const bool installTree = QFileInfo(shared).isDir();
+    files.installed = !surroundings.folderWritable || installTree;
     if (!files.installed) {
         files.settingsFolder = folder;
         files.logFolder = folder;
+        // The build tree: the module it built, for a user whose language is not Japanese.
+        const QString built = folder + QStringLiteral("resources/MRGT.ENU");
+        if (QFileInfo(folder + QStringLiteral("CMakeCache.txt")).isFile() && QFileInfo(built).isFile()
+            && !IsJapanese(surroundings.uiLanguages))
+            files.englishModule = built;
         return files;
     }
     files.settingsFolder = XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/marrowgate/");
     files.logFolder = XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/marrowgate/");
+    // A portable copy in a folder that may not be written keeps using its own files, as
+    // long as they may be written.
+    if (!installTree && surroundings.settingsWritable)
+        files.settingsFolder = folder;
+    if (!installTree && surroundings.logWritable)
+        files.logFolder = folder;
     const QString module = shared + QStringLiteral("/MRGT.ENU");
     if (!IsJapanese(surroundings.uiLanguages) && QFileInfo(module).isFile())
         files.englishModule = module;
@@ -123,6 +135,10 @@ const ProgramFiles& CurrentProgramFiles()
             // What the kernel answers for this user (access(2)): a read-only mount or an
             // immutable folder is not writable, even for root.
             surroundings.folderWritable = QFileInfo(ProgramFolder()).isWritable();
+            const QFileInfo settings(ProgramFolder() + QStringLiteral("settings.ini"));
+            const QFileInfo log(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
+            surroundings.settingsWritable = settings.isFile() && settings.isWritable();
+            surroundings.logWritable = log.isFile() && log.isWritable();
             surroundings.uiLanguages = QLocale::system().uiLanguages();
         }
         found = FindProgramFiles(ExeName(), surroundings);

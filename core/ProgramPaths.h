@@ -38,6 +38,8 @@ struct ProgramFiles {
 struct ProgramSurroundings {
     bool folderWritable = true; // the program's folder may be written
     QStringList uiLanguages;    // the user's interface languages, most preferred first
+    bool settingsWritable = false; // settings.ini lies beside the program and may be written
+    bool logWritable = false;      // so does mrgt_log.txt
 };
 
 // The files of the program at exeName. XDG_CONFIG_HOME, XDG_STATE_HOME and HOME are read

@@ -1,5 +1,8 @@
 #include "core/StringTable.h"
 
+#include "core/FileKinds.h"
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -39,9 +42,23 @@ const std::map<int, const char*>& Table()
         {sStopQuestion, "処理を中止しますか？"},
         {sStopped, "処理を中止しました。"},
         {sFailedCount, "%1 個のファイルを削除できませんでした。"},
-        {sDoneWithProblems, "処理は終了しましたが、すべては完了しませんでした。"},
-        {sSkippedCount, "%1 個のフォルダまたは項目を処理できずに飛ばしました（理由はログにあります）。"},
         {sPreviewNoTrash, "注意: 次のフォルダではごみ箱を使えないため、そのファイルは削除されずに残ります（完全に削除するには「削除せずにごみ箱に移動する」を外してください）:"},
+
+        {sValuableWarning, "注意: %1 も削除されます"},
+        {sValuableKindCount, "%1 %2 個 (%3)"},
+        {sListSeparator, "、"},
+        {sStaysSummary, "残る: %1 個%2"},
+        {sNothingStays, "注意: 残すファイルはありません。残す拡張子 (%1) のファイルは見つからず、すべてのファイルが削除されます。"},
+
+        {sDoneWithProblems, "処理は終了しましたが、すべては完了していません。"},
+        {sDoneCounts, "削除: %1 個、失敗: %2 個、残る: %3 個"},
+        {sDoneSkipped, "対象外として飛ばしたもの: %1 個"},
+        {sDoneUndoHint, "「元に戻す」(Ctrl+Z) でごみ箱から元の場所に戻せます。"},
+        {sShowLogButton, "ログファイルを表示"},
+        {sLogFilePlace, "ログファイル: %1"},
+        {sUndoNow, "元に戻す"},
+        {sPathMissing, "%1 は存在しません。"},
+        {sPathNotFolder, "%1 はフォルダーではありません。"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},
@@ -76,6 +93,7 @@ const std::map<int, const char*>& Table()
         {sResultsTitle, "(3) 削除結果"},
         {sBannerPlaceholder, "RichEdit1"},
         {sChooseFoldersCaption, "対象フォルダを選択"},
+        {sProgressName, "進行状況"},
     };
     return table;
 }
@@ -85,7 +103,7 @@ const std::map<int, const char*>& Table()
 QString BuiltInString(int id)
 {
     const auto it = Table().find(id);
-    return it == Table().end() ? QString() : QString::fromUtf8(it->second);
+    return it == Table().end() ? BuiltInKindName(id) : QString::fromUtf8(it->second);
 }
 
 QList<int> BuiltInStringIds()
@@ -93,5 +111,7 @@ QList<int> BuiltInStringIds()
     QList<int> ids;
     for (const auto& [id, text] : Table())
         ids.append(id);
+    ids.append(KindNameIds());
+    std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -51,13 +51,14 @@ std::optional<RunCounters> CleanupRun::RunFolder(ChosenFolder& chosen, int total
     m_observer.ProgressStart(total);
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
-    const RunCounters counters = ProcessFolder(chosen, &keepList);
-    AddLog(Separator);
-    AddLog((m_stopped ? QStringLiteral("Cancelled: ") : QStringLiteral("Finished processing folder: ")) + chosen.shown);
+    RunCounters counters = ProcessFolder(chosen, &keepList);
     // What the walk met; a walk that was stopped did not meet them all, and the folder's
     // count is then the preview's.
-    const int files = m_stopped ? qMax(total, counters.files) : counters.files;
-    AddLog(QStringLiteral("Total files in folder: ") + QString::number(files));
+    if (m_stopped)
+        counters.files = qMax(total, counters.files);
+    AddLog(Separator);
+    AddLog((m_stopped ? QStringLiteral("Cancelled: ") : QStringLiteral("Finished processing folder: ")) + chosen.shown);
+    AddLog(QStringLiteral("Total files in folder: ") + QString::number(counters.files));
     AddLog(QStringLiteral("Total files targeted for deletion: ") + QString::number(counters.targeted));
     AddLog(QStringLiteral("Successfully deleted: ") + QString::number(counters.deleted));
     AddLog(QStringLiteral("Failed to delete: ") + QString::number(counters.failed));

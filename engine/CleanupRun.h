@@ -65,6 +65,7 @@ struct FolderPreview {
     int smallImages = 0; // of them, kept images that would go for their size
     int folders = 0;     // folders that would be removed, the chosen one included
     QMap<QString, Files> byExtension; // what would go, by extension as shown ("" for none)
+    QMap<QString, int> staysByExtension; // what would stay, the same way
     bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
     QString noTrash;      // why no trash can take its files (trash mode only); empty: one can
 };

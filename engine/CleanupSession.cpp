@@ -60,22 +60,26 @@ void CleanupSession::SetPhase(Phase phase)
 bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
 {
     m_chosen.clear();
+    QList<QPair<QByteArray, Refusal>> refused;
     int refusedTargets = 0;
     for (const QByteArray& given : batch.paths) {
         // Launchers and shells can leave blanks around an argument.
         const QByteArray path = batch.origin == Origin::CommandLine ? TrimBytes(given) : given;
         ChosenFolder chosen = ChosenFolder::Open(path);
         if (!chosen.isFolder) {
-            m_host.Refused(path, chosen.exists ? Refusal::NotAFolder : Refusal::Missing);
+            refused.append({path, chosen.exists ? Refusal::NotAFolder : Refusal::Missing});
             continue;
         }
         if (chosen.IsRefusedTarget()) {
             ++refusedTargets;
-            m_host.Refused(path, Refusal::RefusedTarget);
+            refused.append({path, Refusal::RefusedTarget});
             continue;
         }
         m_chosen.push_back(std::move(chosen));
     }
+    if (!refused.isEmpty())
+        m_host.Refused(refused);
+    m_refusedCount = int(refused.size());
     std::set<std::pair<quint64, quint64>> ids;
     for (const ChosenFolder& chosen : m_chosen) {
         if (chosen.handle.IsOpen())
@@ -139,6 +143,7 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
 {
     m_summary = RunSummary();
     m_summary.origin = origin;
+    m_summary.skipped = m_refusedCount; // given, told before the confirmation, and left alone
     m_summary.trashRun = options.useTrash;
     m_stopRequested = false;
     CleanupRun run(options, *this);
@@ -162,7 +167,9 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
         m_summary.removed += counters->deleted;
         m_summary.failed += counters->failed;
         m_summary.skipped += counters->skipped;
-        m_summary.stayed += counters->files - counters->deleted;
+        if (preview != previews.cend() && preview->second.skipped)
+            ++m_summary.skipped; // nothing to keep, or a folder the program needs: left alone
+        m_summary.stayed += qMax(0, counters->files - counters->targeted);
         if (run.Stopped())
             break;
     }

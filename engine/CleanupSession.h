@@ -44,8 +44,10 @@ struct RunSummary {
     bool trashRun = false;  // the files went to the trash: the run can be undone
     int removed = 0;        // files that went
     int failed = 0;         // files that could not go
-    int skipped = 0;        // folders or entries skipped for a reason (see the log)
-    int stayed = 0;         // files met that stay
+    int skipped = 0;        // paths given that were left alone (no folder, refused, protected,
+                            // nothing to keep, changed since the confirmation) and folders or
+                            // entries the walk skipped for a reason (see the log)
+    int stayed = 0;         // files that stay: kept, or not reached after a stop
     static constexpr int ShownProblems = 100;
     QStringList problems;   // the first failures and skips, with their reasons
     int problemCount = 0;
@@ -61,8 +63,9 @@ public:
 
     // The options as the user has set them now (read once for each batch).
     virtual RunOptions ReadOptions() const = 0;
-    // A path given that is not cleaned, and why.
-    virtual void Refused(const QByteArray& path, Refusal why) = 0;
+    // The paths of a batch that are not cleaned, each with why, before anything is looked
+    // at; not called when every path is a folder that may be cleaned.
+    virtual void Refused(const QList<QPair<QByteArray, Refusal>>& paths) = 0;
     // The confirmation of what the preview found: false cancels.
     virtual bool Confirm(const RunOptions& options, const Previews& previews) = 0;
     // The run has ended and its log lines are saved: the completion report.
@@ -160,5 +163,6 @@ private:
     bool m_stopRequested = false;
     bool m_closeWhenIdle = false;
     int m_filesExamined = 0;
+    int m_refusedCount = 0; // paths of the batch at hand that were refused
     RunSummary m_summary;
 };

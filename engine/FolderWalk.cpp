@@ -526,6 +526,7 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
         const Action action = Decide(folder, entry, keep);
         if (action == Action::Keep) {
             ++preview.stays;
+            ++preview.staysByExtension[ShownExtension(ExtensionOf(entry))];
             return Walk::Outcome::Stays;
         }
         const qint64 size = qMax<qint64>(folder.EntrySize(entry.toByteArray()), 0);

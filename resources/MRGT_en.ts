@@ -69,21 +69,30 @@ Please wait a little longer.</translation>
         <source>1040</source>
         <translation>Undo</translation>
     </message>
-    <message id="1041">
+    <message id="1041" numerus="yes">
         <source>1041</source>
-        <translation>Put back the %1 files the last run moved to the trash?</translation>
+        <translation>
+            <numerusform>Put back the %1 file the last run moved to the trash?</numerusform>
+            <numerusform>Put back the %1 files the last run moved to the trash?</numerusform>
+        </translation>
     </message>
     <message id="1042">
         <source>1042</source>
         <translation>There is no move to the trash to undo.</translation>
     </message>
-    <message id="1043">
+    <message id="1043" numerus="yes">
         <source>1043</source>
-        <translation>%1 files were put back.</translation>
+        <translation>
+            <numerusform>%1 file was put back.</numerusform>
+            <numerusform>%1 files were put back.</numerusform>
+        </translation>
     </message>
-    <message id="1044">
+    <message id="1044" numerus="yes">
         <source>1044</source>
-        <translation>%1 files could not be put back.</translation>
+        <translation>
+            <numerusform>%1 file could not be put back.</numerusform>
+            <numerusform>%1 files could not be put back.</numerusform>
+        </translation>
     </message>
     <message id="1045">
         <source>1045</source>
@@ -113,13 +122,19 @@ Please wait a little longer.</translation>
         <source>1101</source>
         <translation>Files are deleted permanently. This cannot be undone.</translation>
     </message>
-    <message id="1102">
+    <message id="1102" numerus="yes">
         <source>1102</source>
-        <translation>To delete: %1 files (%2)</translation>
+        <translation>
+            <numerusform>To delete: %1 file (%2)</numerusform>
+            <numerusform>To delete: %1 files (%2)</numerusform>
+        </translation>
     </message>
-    <message id="1103">
+    <message id="1103" numerus="yes">
         <source>1103</source>
-        <translation>… and %1 more folders</translation>
+        <translation>
+            <numerusform>… and %1 more folder</numerusform>
+            <numerusform>… and %1 more folders</numerusform>
+        </translation>
     </message>
     <message id="1104">
         <source>1104</source>
@@ -129,13 +144,19 @@ Please wait a little longer.</translation>
         <source>1105</source>
         <translation>Nothing would be deleted.</translation>
     </message>
-    <message id="1106">
+    <message id="1106" numerus="yes">
         <source>1106</source>
-        <translation>Checking: %1 files (Esc to cancel)</translation>
+        <translation>
+            <numerusform>Checking: %1 file (Esc to cancel)</numerusform>
+            <numerusform>Checking: %1 files (Esc to cancel)</numerusform>
+        </translation>
     </message>
-    <message id="1107">
+    <message id="1107" numerus="yes">
         <source>1107</source>
-        <translation>%1: %2 files (%3)</translation>
+        <translation>
+            <numerusform>%1: %2 file (%3)</numerusform>
+            <numerusform>%1: %2 files (%3)</numerusform>
+        </translation>
     </message>
     <message id="1108">
         <source>1108</source>
@@ -165,20 +186,97 @@ Please wait a little longer.</translation>
         <source>1114</source>
         <translation>The cleanup was stopped.</translation>
     </message>
-    <message id="1115">
+    <message id="1115" numerus="yes">
         <source>1115</source>
-        <translation>%1 files could not be deleted.</translation>
+        <translation>
+            <numerusform>%1 file could not be deleted.</numerusform>
+            <numerusform>%1 files could not be deleted.</numerusform>
+        </translation>
+    </message>
+    <message id="1120">
+        <source>1120</source>
+        <translation>Warning: %1 will be deleted too</translation>
+    </message>
+    <message id="1121" numerus="yes">
+        <source>1121</source>
+        <translation>
+            <numerusform>%1: %2 file (%3)</numerusform>
+            <numerusform>%1: %2 files (%3)</numerusform>
+        </translation>
+    </message>
+    <message id="1122">
+        <source>1122</source>
+        <translation>, </translation>
+    </message>
+    <message id="1123" numerus="yes">
+        <source>1123</source>
+        <translation>
+            <numerusform>Stays: %1 file%2</numerusform>
+            <numerusform>Stays: %1 files%2</numerusform>
+        </translation>
+    </message>
+    <message id="1124">
+        <source>1124</source>
+        <translation>Warning: no file stays. No file with a kept extension (%1) was found: every file will be deleted.</translation>
+    </message>
+    <message id="1130">
+        <source>1130</source>
+        <translation>camera RAW images</translation>
+    </message>
+    <message id="1131">
+        <source>1131</source>
+        <translation>sidecars and catalogs</translation>
+    </message>
+    <message id="1132">
+        <source>1132</source>
+        <translation>edited masters</translation>
+    </message>
+    <message id="1133">
+        <source>1133</source>
+        <translation>videos</translation>
+    </message>
+    <message id="1134">
+        <source>1134</source>
+        <translation>documents</translation>
+    </message>
+    <message id="1140">
+        <source>1140</source>
+        <translation>The process has ended, but not everything was done.</translation>
+    </message>
+    <message id="1141">
+        <source>1141</source>
+        <translation>Deleted: %1, failed: %2, stayed: %3</translation>
+    </message>
+    <message id="1142">
+        <source>1142</source>
+        <translation>Skipped for a reason: %1</translation>
+    </message>
+    <message id="1143">
+        <source>1143</source>
+        <translation>Undo (Ctrl+Z) puts the files back from the trash where they were.</translation>
+    </message>
+    <message id="1144">
+        <source>1144</source>
+        <translation>Show the log file</translation>
+    </message>
+    <message id="1145">
+        <source>1145</source>
+        <translation>Log file: %1</translation>
+    </message>
+    <message id="1146">
+        <source>1146</source>
+        <translation>Undo</translation>
     </message>
     <message id="1150">
         <source>1150</source>
-        <translation>The process ended, but not everything was done.</translation>
+        <translation>%1 does not exist.</translation>
     </message>
     <message id="1151">
         <source>1151</source>
-        <translation>%1 folders or entries could not be processed and were skipped (the log says why).</translation>
+        <translation>%1 is not a folder.</translation>
     </message>
-    <message id="1152">
-        <source>1152</source>
+    <message id="1170">
+        <source>1170</source>
         <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
     </message>
     <message id="2001">
@@ -268,6 +366,10 @@ Please wait a little longer.</translation>
     <message id="2022">
         <source>2022</source>
         <translation>Choose the folders to clean</translation>
+    </message>
+    <message id="2023">
+        <source>2023</source>
+        <translation>Progress</translation>
     </message>
 </context>
 </TS>

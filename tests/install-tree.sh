@@ -29,6 +29,8 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 \
 # Every file in place, and nothing else.
 expected="bin/MRGT
 share/applications/marrowgate.desktop
+share/doc/marrowgate/changelog.Debian.gz
+share/doc/marrowgate/copyright
 share/icons/hicolor/128x128/apps/marrowgate.png
 share/icons/hicolor/256x256/apps/marrowgate.png
 share/icons/hicolor/48x48/apps/marrowgate.png

@@ -38,7 +38,7 @@ public:
     int pumps = 0;
 
     RunOptions ReadOptions() const override { return options; }
-    void Refused(const QByteArray& path, Refusal why) override { refused.append({path, why}); }
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override { refused.append(paths); }
     bool Confirm(const RunOptions&, const Previews& previews) override
     {
         confirmations.append(previews);

@@ -214,6 +214,8 @@ void TestEndToEnd::commandLineRunCleansFolders()
     const QString other = s.path("Other");
     s.start({"  " + photos + " \t", s.path("loose.txt"), s.path("missing"), other});
 
+    // The file and the missing path are named first, then the folders are confirmed.
+    QVERIFY(ProgramCopy::answerBox(s.program, "注意", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
@@ -248,9 +250,9 @@ void TestEndToEnd::commandLineRunCleansFolders()
     QCOMPARE(WalkStretchesSorted(texts), WalkStretchesSorted(expected));
 
     // The close at the end saved the settings next to the program.
-    QCOMPARE(ReadFile(s.copy.file("settings.ini")),
-             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
-                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(s.copy.file("settings.ini"))
+                .startsWith("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                            "UseRecycleBin=1\nEnableLog=1\n\n[Window]\n"));
 }
 
 void TestEndToEnd::cancelChangesNothing()
@@ -322,8 +324,9 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
     s.make({"notes.txt"});
     s.start({s.path("notes.txt"), s.path("missing")});
 
-    // The confirmation comes all the same; after it nothing is processed, and the window
-    // stays open and idle until it is closed.
+    // The paths are named as what they are; the confirmation comes all the same; after it
+    // nothing is processed, and the window stays open and idle until it is closed.
+    QVERIFY(ProgramCopy::answerBox(s.program, "注意", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     const QString window = ProgramCopy::waitForWindow(s.program, "^Marrowgate");
     QVERIFY2(!window.isEmpty(), "the window did not stay open");
