@@ -100,6 +100,15 @@ public:
     void UndoLastTrashRun();
     // The record of the last trash run, beside the log file.
     static QString TrashRecordPath();
+    // Undoes the last trash run without asking first (the completion box's undo button).
+    void UndoTrashRunNow();
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません";
+    // empty for a folder.
+    static QString PathProblem(const QByteArray& path);
+    // Names the paths that are no folder in one box; false when all were folders.
+    bool ReportPathProblems(const QList<QByteArray>& paths) const;
+    // The completion box of a cleanup run (app/Completion.h), and the undo it may ask for.
+    void ShowCompletion(const RunSummary& summary);
 
     // Settings file.
     void LoadSettings();
@@ -144,17 +153,6 @@ private:
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
-public:
-    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません";
-    // empty for a folder.
-    static QString PathProblem(const QByteArray& path);
-    // Names the paths that are no folder in one box; false when all were folders.
-    bool ReportPathProblems(const QList<QByteArray>& paths) const;
-    // The completion box of a cleanup run (app/Completion.h), and the undo it may ask for.
-    void ShowCompletion(const RunSummary& summary);
-    // Undoes the last trash run without asking first (the completion box's undo button).
-    void UndoTrashRunNow();
-private:
     QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
     bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
     bool Confirm(const RunOptions& options, const Previews& previews) const;
