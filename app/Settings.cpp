@@ -32,9 +32,9 @@ QString SettingsPath()
 
 // A flag is a number, true when not 0; "0x" counts as the hexadecimal "$". Words and
 // the empty value are no number and give the default.
-bool ReadBool(const IniFile& ini, const QString& key, bool defaultValue)
+bool ReadBool(const IniFile& ini, const QString& key, bool defaultValue, const QString& section = Section)
 {
-    QString text = ini.ReadString(Section, key, QString());
+    QString text = ini.ReadString(section, key, QString());
     if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         text = QLatin1Char('$') + text.mid(2);
     return StrToIntDef(text, defaultValue ? 1 : 0) != 0;
@@ -90,7 +90,7 @@ void TForm1::LoadWindowGeometry(const IniFile& ini)
         resize(values[2], values[3]); // its size still counts where its place does not
     }
     FitToScreen();
-    if (ReadBool(ini, QStringLiteral("Maximized"), false) && remembered)
+    if (remembered && ReadBool(ini, QStringLiteral("Maximized"), false, WindowSection))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 

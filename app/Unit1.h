@@ -105,6 +105,10 @@ public:
     void UndoLastTrashRun();
     // The record of the last trash run, beside the log file.
     static QString TrashRecordPath();
+    // Undoes the last trash run without asking first (the completion box's undo button).
+    void UndoTrashRunNow();
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
+    static QString PathProblem(const QByteArray& path, Refusal why);
 
     // Settings file.
     void LoadSettings();
@@ -152,12 +156,6 @@ private:
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
-public:
-    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
-    static QString PathProblem(const QByteArray& path, Refusal why);
-    // Undoes the last trash run without asking first (the completion box's undo button).
-    void UndoTrashRunNow();
-private:
     void AskToStop();
     void ShowCompletion(const RunSummary& summary);
     // The progress bar catches up with the files examined.

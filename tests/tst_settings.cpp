@@ -41,6 +41,8 @@ private Q_SLOTS:
     void windowPlaceRemembered_data();
     void windowPlaceRemembered();
     void rememberedSizeFitsTheScreen();
+    void maximizedComesBack_data();
+    void maximizedComesBack();
 };
 
 namespace {
@@ -518,6 +520,28 @@ void TestSettings::rememberedSizeFitsTheScreen()
     form.show();
     QVERIFY(form.width() < screen.width() && form.height() < screen.height());
     QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.frameGeometry().x()).arg(form.frameGeometry().y()).arg(form.frameGeometry().width()).arg(form.frameGeometry().height())));
+}
+
+void TestSettings::maximizedComesBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("maximized");
+    const QByteArray place("[Window]\nLeft=40\nTop=50\nWidth=620\nHeight=600\n");
+    QTest::newRow("maximized") << DefaultFile + place + "Maximized=1\n" << true;
+    QTest::newRow("not maximized") << DefaultFile + place + "Maximized=0\n" << false;
+    QTest::newRow("the key of another section") << "[Settings]\nMaximized=1\n" + place << false;
+}
+
+// Maximized when it was; its place as it is when not maximized comes back all the same.
+void TestSettings::maximizedComesBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, maximized);
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    QVERIFY(WriteFile(f.program.file("settings.ini"), file));
+    TForm1 form;
+    QCOMPARE(bool(form.windowState() & Qt::WindowMaximized), maximized);
+    QCOMPARE(form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry(), QRect(40, 50, 620, 600));
 }
 
 QTEST_MAIN(TestSettings)
