@@ -71,7 +71,7 @@ protected:
 
 QString TForm1::TrashRecordPath()
 {
-    return LogFolder() + QStringLiteral("mrgt_undo.txt");
+    return TrashRecordFilePath();
 }
 
 void TForm1::CreateUndoAction()
