@@ -1,7 +1,6 @@
 #include "cli/CliHost.h"
 
 #include "cli/JsonReport.h"
-#include "cli/UndoReason.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"

@@ -1,6 +1,5 @@
 #include "cli/JsonReport.h"
 
-#include "cli/UndoReason.h"
 #include "core/TextFunctions.h"
 #include "engine/PreviewTotals.h"
 #include "engine/TrashUndo.h"

@@ -1,5 +1,6 @@
 #include "engine/TrashUndo.h"
 
+#include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "engine/TrashRecord.h"
 
@@ -43,4 +44,16 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
         counters.recordFailure = QStringLiteral("unknown error");
     m_entries = m_entries.mid(done);
     return counters;
+}
+
+QString UndoReason(const UndoFailure& failure)
+{
+    switch (failure.result) {
+    case RestoreResult::NotInTrash: return LoadStr(sUndoNotInTrash);
+    case RestoreResult::OtherRecord: return LoadStr(sUndoOtherRecord);
+    case RestoreResult::PlaceTaken: return LoadStr(sUndoPlaceTaken);
+    case RestoreResult::Restored:
+    case RestoreResult::Failed: break;
+    }
+    return failure.reason;
 }

@@ -7,7 +7,6 @@
 #include "engine/TrashUndo.h"
 
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,20 +101,6 @@ struct CliCopy {
 QString Text(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes);
-}
-
-// Every file and folder below root, relative, folders with a trailing "/", sorted.
-QStringList Snapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries.append(QDir(root).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
-    }
-    entries.sort();
-    return entries;
 }
 
 // The small tree of most tests: two texts, a document, a photo, a log, two images of
@@ -241,7 +226,7 @@ void TestCli::optionSets()
 
     const CliCopy::Result result = cli.run(arguments << tree.path());
     QVERIFY2(result.code == 0, qPrintable(Text(result.err)));
-    QCOMPARE(Snapshot(tree.path()), left);
+    QCOMPARE(TreeEntries(tree.path()), left);
     QCOMPARE(cli.trashed().size(), inTrash);
     QCOMPARE(QFileInfo::exists(cli.file(QStringLiteral("mrgt_log.txt"))), logged);
     if (logged)
@@ -259,19 +244,19 @@ void TestCli::undoPutsBackTheLastTrashRun()
     QTemporaryDir tree;
     MakeTree(tree.path());
     QCOMPARE(cli.run({"-y", "--trash", "-k", "jpg", tree.path()}).code, 0);
-    QCOMPARE(Snapshot(tree.path()), QStringList{"c.jpg"});
+    QCOMPARE(TreeEntries(tree.path()), QStringList{"c.jpg"});
 
     CliCopy::Result result = cli.run({"--undo", "-n"});
     QCOMPARE(result.code, 0);
     QVERIFY2(Text(result.out).contains(QStringLiteral("7 files that the last trash run moved can be put back.")),
              result.out.constData());
-    QCOMPARE(Snapshot(tree.path()), QStringList{"c.jpg"});
+    QCOMPARE(TreeEntries(tree.path()), QStringList{"c.jpg"});
 
     // Without a terminal the undo is asked for with --yes too.
     QCOMPARE(cli.run({"--undo"}).code, 3);
     result = cli.run({"--undo", "-y"});
     QVERIFY2(result.code == 0, result.err.constData());
-    QCOMPARE(Snapshot(tree.path()), FullTree);
+    QCOMPARE(TreeEntries(tree.path()), FullTree);
     QVERIFY(cli.trashed().isEmpty());
     QVERIFY(cli.logLines().contains(QStringLiteral("Restored: ") + tree.filePath(QStringLiteral("sub/small.png"))));
 
@@ -279,7 +264,7 @@ void TestCli::undoPutsBackTheLastTrashRun()
     result = cli.run({"--undo", "-y"});
     QCOMPARE(result.code, 0);
     QCOMPARE(Text(result.out).trimmed(), UndoNothing);
-    QCOMPARE(Snapshot(tree.path()), FullTree);
+    QCOMPARE(TreeEntries(tree.path()), FullTree);
 }
 
 void TestCli::exitCodes_data()
@@ -324,7 +309,7 @@ void TestCli::exitCodes()
     if (code == 2)
         QVERIFY2(Text(result.err).contains(QStringLiteral("--help")), result.err.constData());
     if (code != 0)
-        QCOMPARE(Snapshot(tree.path()), FullTree);
+        QCOMPARE(TreeEntries(tree.path()), FullTree);
 }
 
 void TestCli::failedFileGivesOne()
@@ -338,8 +323,8 @@ void TestCli::failedFileGivesOne()
     const CliCopy::Result result = cli.run({"-y", "-p", "--json", tree.path()});
     stuck.Release();
     QCOMPARE(result.code, 1);
-    QVERIFY(Snapshot(tree.path()).contains(QStringLiteral("b.doc")));
-    QVERIFY(!Snapshot(tree.path()).contains(QStringLiteral("a.txt")));
+    QVERIFY(TreeEntries(tree.path()).contains(QStringLiteral("b.doc")));
+    QVERIFY(!TreeEntries(tree.path()).contains(QStringLiteral("a.txt")));
     const QJsonObject json = QJsonDocument::fromJson(result.out).object();
     const QJsonObject run = json.value(QStringLiteral("result")).toObject();
     QCOMPARE(run.value(QStringLiteral("failed")).toInt(), 1);
@@ -422,7 +407,7 @@ void TestCli::jsonShape()
     QVERIFY(run.value(QStringLiteral("seconds")).toDouble() >= 0);
     QCOMPARE(run.value(QStringLiteral("problems")).toArray().size(), 0);
     QVERIFY(run.value(QStringLiteral("logError")).isNull());
-    QCOMPARE(Snapshot(tree.path()), (QStringList{"big.png", "c.jpg"}));
+    QCOMPARE(TreeEntries(tree.path()), (QStringList{"big.png", "c.jpg"}));
 }
 
 void TestCli::jsonOfADryRunHasNoResult()
@@ -438,7 +423,7 @@ void TestCli::jsonOfADryRunHasNoResult()
     QCOMPARE(json.value(QStringLiteral("confirmed")).toBool(), false);
     QCOMPARE(json.value(QStringLiteral("options")).toObject().value(QStringLiteral("mode")).toString(), QStringLiteral("trash"));
     QCOMPARE(json.value(QStringLiteral("preview")).toObject().value(QStringLiteral("totals")).toObject().value(QStringLiteral("goes")).toInt(), 5);
-    QCOMPARE(Snapshot(tree.path()), FullTree);
+    QCOMPARE(TreeEntries(tree.path()), FullTree);
 }
 
 void TestCli::noTerminalRefusesUnlessYes()
@@ -449,12 +434,12 @@ void TestCli::noTerminalRefusesUnlessYes()
     CliCopy::Result result = cli.run({"-p", "-k", "jpg", tree.path()});
     QCOMPARE(result.code, 3);
     QVERIFY2(Text(result.err).contains(QStringLiteral("Give --yes")), result.err.constData());
-    QCOMPARE(Snapshot(tree.path()), FullTree);
+    QCOMPARE(TreeEntries(tree.path()), FullTree);
     QVERIFY(!QFileInfo::exists(cli.file(QStringLiteral("mrgt_log.txt"))));
 
     result = cli.run({"-p", "-k", "jpg", "--yes", tree.path()});
     QCOMPARE(result.code, 0);
-    QCOMPARE(Snapshot(tree.path()), QStringList{"c.jpg"});
+    QCOMPARE(TreeEntries(tree.path()), QStringList{"c.jpg"});
 }
 
 void TestCli::terminalIsAsked_data()
@@ -493,7 +478,7 @@ void TestCli::terminalIsAsked()
     process.write(answer);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), code);
-    QCOMPARE(Snapshot(tree.path()), cleaned ? QStringList{"c.jpg"} : FullTree);
+    QCOMPARE(TreeEntries(tree.path()), cleaned ? QStringList{"c.jpg"} : FullTree);
 }
 
 // Ctrl+C in the middle of a run: the file at hand is finished, the log and the undo record
@@ -564,7 +549,7 @@ void TestCli::sameRunAsTheWindow()
         form.CheckBoxUseRecycleBin->setChecked(true);
         form.WMDropFiles(Paths({root})); // the confirmation and the completion box answer Ok
         QCOMPARE(f.dialogs.boxes.size(), 2);
-        windowTree = Snapshot(root);
+        windowTree = TreeEntries(root);
         windowLog = CliCopy::LogLines(f.program.file(QStringLiteral("mrgt_log.txt")));
         QCOMPARE(f.trashed().size(), 6);
     }
@@ -576,7 +561,7 @@ void TestCli::sameRunAsTheWindow()
     CliCopy cli;
     const CliCopy::Result result = cli.run({"-y", "--trash", "-k", "jpg,png", "-s", "100x100", root});
     QVERIFY2(result.code == 0, result.err.constData());
-    QCOMPARE(Snapshot(root), windowTree);
+    QCOMPARE(TreeEntries(root), windowTree);
     QCOMPARE(cli.logLines(), windowLog);
     QCOMPARE(cli.trashed().size(), 6);
 }
@@ -652,7 +637,7 @@ void TestCli::runsWithoutWindowSystem()
     const QString err = Text(process.readAllStandardError());
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(!err.contains(QStringLiteral("/platforms")), qPrintable(err));
-    QCOMPARE(Snapshot(tree.path()), (QStringList{"big.png", "c.jpg"}));
+    QCOMPARE(TreeEntries(tree.path()), (QStringList{"big.png", "c.jpg"}));
 }
 
 QTEST_MAIN(TestCli)
