@@ -82,6 +82,7 @@ int CliHost::Run()
     QObject::connect(&session, &CleanupSession::phaseChanged, &session, [this](CleanupSession::Phase phase) {
         if (phase == CleanupSession::Phase::Running || phase == CleanupSession::Phase::Undoing) {
             m_runClock.start();
+            m_nextProgress = m_clock.elapsed() + ProgressPeriodMs; // a rate needs some files first
             m_doneBefore = 0;
             m_folderTotal = 0;
             m_progressOn = !m_options.quiet && Console::IsTerminal(Console::Stream::Err);

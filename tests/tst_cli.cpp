@@ -167,6 +167,7 @@ private Q_SLOTS:
     void noTerminalRefusesUnlessYes();
     void terminalIsAsked_data();
     void terminalIsAsked();
+    void interruptKeepsLogAndUndoRecord_data();
     void interruptKeepsLogAndUndoRecord();
     void sameRunAsTheWindow();
     void helpFitsEightyColumns_data();
@@ -481,12 +482,22 @@ void TestCli::terminalIsAsked()
     QCOMPARE(TreeEntries(tree.path()), cleaned ? QStringList{"c.jpg"} : FullTree);
 }
 
-// Ctrl+C in the middle of a run: the file at hand is finished, the log and the undo record
+// Ctrl+C (or SIGTERM, as systemd stops a service) in the middle of a run: the file at hand is finished, the log and the undo record
 // keep what was done, the counts so far are printed, the exit code is 130. The program's
 // output is read only until its first removal; the pipe filling up then holds it in the
 // middle of its run until the signal has been sent, however fast the machine.
+void TestCli::interruptKeepsLogAndUndoRecord_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("code");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+}
+
 void TestCli::interruptKeepsLogAndUndoRecord()
 {
+    QFETCH(int, signal);
+    QFETCH(int, code);
     CliCopy cli;
     QTemporaryDir tree;
     constexpr int Files = 10000;
@@ -502,11 +513,11 @@ void TestCli::interruptKeepsLogAndUndoRecord()
         QVERIFY2(process.waitForReadyRead(60000), out.constData());
         out += process.readAllStandardOutput();
     }
-    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(120000));
     out += process.readAllStandardOutput();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.exitCode(), code);
 
     const int left = int(QDir(tree.filePath(QStringLiteral("many"))).entryList(QDir::Files).size());
     const int removed = Files - left;
