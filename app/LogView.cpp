@@ -93,5 +93,5 @@ void TForm1::SaveLogFile()
         return;
     Log->ClearFailure();
     if (CheckBoxEnableLog->isChecked())
-        Log->SaveLogFile(LogFolder() + QStringLiteral("mrgt_log.txt"));
+        Log->SaveLogFile(LogFilePath());
 }

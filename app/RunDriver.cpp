@@ -27,10 +27,7 @@ RunOptions TForm1::ReadOptions() const
     options.minWidth = StrToIntDef(EditWidth->text(), 0);
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
-    // The program's own files are never cleaned: its folder, the folders of its settings
-    // and its log (the same one when portable), and the folder of its single-instance mark.
-    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()),
-                                QFile::encodeName(LogFolder()), QFile::encodeName(SingleInstance::Folder())};
+    options.protectedFolders = ProgramOwnFolders(); // the program's own files are never cleaned
     options.trashRecordPath = TrashRecordPath(); // so that Ctrl+Z can undo the run
     return options;
 }

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
+#include "core/StoredSettings.h"
 #include "core/TextFunctions.h"
 #include "app/WindowGeometry.h"
 #include "platform/IniFile.h"
@@ -27,17 +28,7 @@ constexpr QSize FrameAllowance(8, 36);
 
 QString SettingsPath()
 {
-    return SettingsFolder() + QStringLiteral("settings.ini");
-}
-
-// A flag is a number, true when not 0; "0x" counts as the hexadecimal "$". Words and
-// the empty value are no number and give the default.
-bool ReadBool(const IniFile& ini, const QString& key, bool defaultValue, const QString& section = Section)
-{
-    QString text = ini.ReadString(section, key, QString());
-    if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = QLatin1Char('$') + text.mid(2);
-    return StrToIntDef(text, defaultValue ? 1 : 0) != 0;
+    return SettingsFilePath();
 }
 
 // The standard error box adds the final ".": "<path> に書き込めません: Permission denied."
@@ -57,12 +48,13 @@ QString Flag(bool value)
 void TForm1::LoadSettings()
 {
     const IniFile ini(SettingsPath());
-    EditExtensions->setText(ini.ReadString(Section, QStringLiteral("ExcludeExtensions"), QStringLiteral("jpg,png,webp")));
-    CheckBoxDeleteSmallImage->setChecked(ReadBool(ini, QStringLiteral("DeleteSmallImage"), false));
-    EditWidth->setText(ini.ReadString(Section, QStringLiteral("Width"), QStringLiteral("300")));
-    EditHeight->setText(ini.ReadString(Section, QStringLiteral("Height"), QStringLiteral("300")));
-    CheckBoxUseRecycleBin->setChecked(ReadBool(ini, QStringLiteral("UseRecycleBin"), true));
-    CheckBoxEnableLog->setChecked(ReadBool(ini, QStringLiteral("EnableLog"), true));
+    const StoredSettings stored = ReadStoredSettings(ini);
+    EditExtensions->setText(stored.excludeExtensions);
+    CheckBoxDeleteSmallImage->setChecked(stored.deleteSmallImage);
+    EditWidth->setText(stored.width);
+    EditHeight->setText(stored.height);
+    CheckBoxUseRecycleBin->setChecked(stored.useRecycleBin);
+    CheckBoxEnableLog->setChecked(stored.enableLog);
     LoadWindowGeometry(ini);
 }
 
@@ -90,7 +82,7 @@ void TForm1::LoadWindowGeometry(const IniFile& ini)
         resize(values[2], values[3]); // its size still counts where its place does not
     }
     FitToScreen();
-    if (remembered && ReadBool(ini, QStringLiteral("Maximized"), false, WindowSection))
+    if (remembered && ReadIniFlag(ini, WindowSection, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 

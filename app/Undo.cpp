@@ -35,18 +35,6 @@ QString Filled(int id, int number)
     return LoadStr(id, number).arg(Grouped(number));
 }
 
-QString Why(const UndoFailure& failure)
-{
-    switch (failure.result) {
-    case RestoreResult::NotInTrash: return LoadStr(sUndoNotInTrash);
-    case RestoreResult::OtherRecord: return LoadStr(sUndoOtherRecord);
-    case RestoreResult::PlaceTaken: return LoadStr(sUndoPlaceTaken);
-    case RestoreResult::Restored:
-    case RestoreResult::Failed: break;
-    }
-    return failure.reason;
-}
-
 // An edit box keeps Ctrl+Z for its own typing while it has typing to undo; after that (and
 // at once when nothing was typed) the key reaches the window and undoes the last trash run.
 class UndoKeyPassage : public QObject
@@ -71,7 +59,7 @@ protected:
 
 QString TForm1::TrashRecordPath()
 {
-    return LogFolder() + QStringLiteral("mrgt_undo.txt");
+    return TrashRecordFilePath();
 }
 
 void TForm1::CreateUndoAction()
@@ -146,7 +134,7 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
     if (counters.failed > 0) {
         text += QLatin1Char('\n') + Filled(sUndoFailed, counters.failed) + QLatin1Char('\n');
         for (const UndoFailure& failure : counters.failures.mid(0, FailuresShown))
-            text += QLatin1Char('\n') + ShowName(failure.path) + QStringLiteral(" (") + Why(failure) + QLatin1Char(')');
+            text += QLatin1Char('\n') + ShowName(failure.path) + QStringLiteral(" (") + UndoReason(failure) + QLatin1Char(')');
         if (counters.failed > FailuresShown)
             text += QStringLiteral("\n… (+") + Grouped(counters.failed - FailuresShown) + QLatin1Char(')');
     }

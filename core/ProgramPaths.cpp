@@ -1,5 +1,7 @@
 #include "core/ProgramPaths.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -156,6 +158,22 @@ QString LogFolder()
 {
     const ProgramFiles& files = CurrentProgramFiles();
     return Usable(files.logFolder, files.installed);
+}
+
+QString LogFilePath()
+{
+    return LogFolder() + QStringLiteral("mrgt_log.txt");
+}
+
+QString TrashRecordFilePath()
+{
+    return LogFolder() + QStringLiteral("mrgt_undo.txt");
+}
+
+QList<QByteArray> ProgramOwnFolders()
+{
+    return {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()), QFile::encodeName(LogFolder()),
+            QFile::encodeName(SingleInstance::Folder())};
 }
 
 std::optional<ProgramSurroundings> SetProgramSurroundings(std::optional<ProgramSurroundings> surroundings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +57,14 @@ const ProgramFiles& CurrentProgramFiles();
 // is made (mode 0700, parents too) when it is missing, so that writing into it can work.
 QString SettingsFolder();
 QString LogFolder();
+
+// The log file, and the record of the last trash run kept beside it (for its undo).
+QString LogFilePath();
+QString TrashRecordFilePath();
+
+// The folders a cleanup never enters: the program's folder, the folders of its settings
+// and its log (the same one when portable), and the folder of its single-instance mark.
+QList<QByteArray> ProgramOwnFolders();
 
 // Test seam: the surroundings to decide from instead of the system's answers (nullopt:
 // ask the system). Returns the surroundings it replaces.

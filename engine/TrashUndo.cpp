@@ -1,5 +1,6 @@
 #include "engine/TrashUndo.h"
 
+#include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "engine/TrashRecord.h"
 
@@ -99,4 +100,16 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
     if (!Spend(reason))
         counters.recordFailure = reason;
     return counters;
+}
+
+QString UndoReason(const UndoFailure& failure)
+{
+    switch (failure.result) {
+    case RestoreResult::NotInTrash: return LoadStr(sUndoNotInTrash);
+    case RestoreResult::OtherRecord: return LoadStr(sUndoOtherRecord);
+    case RestoreResult::PlaceTaken: return LoadStr(sUndoPlaceTaken);
+    case RestoreResult::Restored:
+    case RestoreResult::Failed: break;
+    }
+    return failure.reason;
 }

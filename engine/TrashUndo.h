@@ -25,6 +25,9 @@ struct UndoFailure {
     QString reason; // the system's words, for RestoreResult::Failed
 };
 
+// Why a file did not go back, in the user's language (the system's words for a failure).
+QString UndoReason(const UndoFailure& failure);
+
 struct UndoCounters {
     int restored = 0;
     int failed = 0;       // files and folders that could not be put back

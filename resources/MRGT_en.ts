@@ -279,6 +279,114 @@ Please wait a little longer.</translation>
         <source>1170</source>
         <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
     </message>
+    <message id="1300">
+        <source>1300</source>
+        <translation>Usage: marrowgate-cli [OPTIONS] FOLDER...
+       marrowgate-cli --undo [-y] [-n]
+Empties each FOLDER of every file whose extension is not kept: the same cleanup
+and log as the Marrowgate window, with its settings (settings.ini) as defaults.
+
+  -k, --keep LIST         extensions to keep, separated by commas
+                          (default: the settings' keep list)
+  -p, --permanent         delete for good (default: the settings' mode)
+      --trash             move to the trash
+  -s, --small-images WxH  also remove kept images smaller than W x H pixels
+  -n, --dry-run           show what would go and stay; remove nothing
+  -y, --yes               do not ask (without it, a terminal is asked y/N;
+                          with no terminal, nothing is done)
+      --json              print the preview and the result as JSON
+      --no-log            do not write the log file
+      --undo              put back what the last trash run moved
+  -q, --quiet             print errors only
+  -v, --verbose           print each log line as it happens
+  -h, --help              show this help
+  -V, --version           show the version
+
+Exit codes: 0 done; 1 some files failed or were skipped; 2 bad usage;
+3 refused (a folder that cannot be cleaned, or no confirmation);
+130 stopped by Ctrl+C.</translation>
+    </message>
+    <message id="1301">
+        <source>1301</source>
+        <translation>marrowgate-cli: %1
+Try 'marrowgate-cli --help' for more.</translation>
+    </message>
+    <message id="1302">
+        <source>1302</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message id="1303">
+        <source>1303</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message id="1304">
+        <source>1304</source>
+        <translation>not a size in pixels (WxH, for example 300x300): %1</translation>
+    </message>
+    <message id="1305">
+        <source>1305</source>
+        <translation>no folder given</translation>
+    </message>
+    <message id="1306">
+        <source>1306</source>
+        <translation>--undo takes no folder</translation>
+    </message>
+    <message id="1307">
+        <source>1307</source>
+        <translation>--permanent and --trash cannot go together</translation>
+    </message>
+    <message id="1308">
+        <source>1308</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message id="1309">
+        <source>1309</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message id="1310">
+        <source>1310</source>
+        <translation>Go ahead? [y/N] </translation>
+    </message>
+    <message id="1311">
+        <source>1311</source>
+        <translation>Not done: there is no terminal to ask. Give --yes to run without asking.</translation>
+    </message>
+    <message id="1312">
+        <source>1312</source>
+        <translation>Cancelled: nothing was removed.</translation>
+    </message>
+    <message id="1313">
+        <source>1313</source>
+        <translation>Dry run: nothing was removed.</translation>
+    </message>
+    <message id="1314">
+        <source>1314</source>
+        <translation>%1 / %2 files, %3 a second, %4 left</translation>
+    </message>
+    <message id="1315">
+        <source>1315</source>
+        <translation>Removed: %1, failed: %2, skipped: %3, stayed: %4 (%5 seconds)</translation>
+    </message>
+    <message id="1316">
+        <source>1316</source>
+        <translation>%1 files that the last trash run moved can be put back.</translation>
+    </message>
+    <message id="1317">
+        <source>1317</source>
+        <translation>Not done:</translation>
+    </message>
+    <message id="1318">
+        <source>1318</source>
+        <translation>Small images: narrower than %1 px or lower than %2 px</translation>
+    </message>
+    <message id="1319">
+        <source>1319</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message id="1320">
+        <source>1320</source>
+        <translation>option %1 takes no value</translation>
+    </message>
     <message id="2001">
         <source>2001</source>
         <translation>Marrowgate  ver 2.2.0</translation>
