@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "core/FileKinds.h"
+#include "engine/PreviewTotals.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
@@ -33,29 +33,6 @@ QString Size(qint64 bytes)
 }
 
 constexpr int ShownStayingExtensions = 5;
-
-// "注意: RAW 画像 312 個 (.cr2 .nef)、動画 4 個 (.mp4) も削除されます": the files of valuable
-// kinds among those that would go, by kind in the table's order; empty when there are none.
-QString ValuableWarning(const QMap<QString, FolderPreview::Files>& goes)
-{
-    QStringList kinds;
-    for (const ValuableKind& kind : ValuableKinds()) {
-        int count = 0;
-        QStringList met;
-        for (const QString& extension : kind.extensions) {
-            const auto found = goes.constFind(extension);
-            if (found == goes.cend() || found->count == 0)
-                continue;
-            count += found->count;
-            met.append(QLatin1Char('.') + extension);
-        }
-        if (count > 0)
-            kinds.append(LoadStr(sValuableKindCount, count).arg(LoadStr(kind.nameId), Number(count), met.join(QLatin1Char(' '))));
-    }
-    if (kinds.isEmpty())
-        return QString();
-    return LoadStr(sValuableWarning).arg(kinds.join(LoadStr(sListSeparator)));
-}
 
 // "残る: 1,234 個 (jpg 1,200, png 34)": the most frequent extensions of what would stay.
 QString StaysSummary(int stays, const QMap<QString, int>& byExtension)

@@ -262,14 +262,16 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
     text += QStringLiteral("\n\n") + LoadStr(options.useTrash ? sPreviewToTrash : sPreviewPermanent);
     text += QLatin1Char('\n');
     text += totals.Nothing() ? LoadStr(sPreviewNothing)
-                             : LoadStr(sPreviewTotals).arg(Number(totals.goes), Size(totals.bytes));
+                             : LoadStr(sPreviewTotals, totals.goes).arg(Number(totals.goes), Size(totals.bytes));
+    if (!totals.valuableWarning.isEmpty())
+        text += QLatin1Char('\n') + totals.valuableWarning;
     if (!withoutTrash.isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
 
     QStringList lines;
     for (const PreviewTotals::Extension& row : totals.byExtension)
         lines.append(QStringLiteral("  ")
-                     + LoadStr(sDetailsExtension)
+                     + LoadStr(sDetailsExtension, row.files.count)
                            .arg(row.extension.isEmpty() ? LoadStr(sDetailsNoExtension) : QLatin1Char('.') + row.extension,
                                 Number(row.files.count), Size(row.files.bytes)));
     if (totals.smallImages > 0)

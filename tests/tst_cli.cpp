@@ -164,6 +164,7 @@ private Q_SLOTS:
     void failedFileGivesOne();
     void jsonShape();
     void jsonOfADryRunHasNoResult();
+    void previewWarnsOfValuableKinds();
     void noTerminalRefusesUnlessYes();
     void terminalIsAsked_data();
     void terminalIsAsked();
@@ -425,6 +426,22 @@ void TestCli::jsonOfADryRunHasNoResult()
     QCOMPARE(json.value(QStringLiteral("options")).toObject().value(QStringLiteral("mode")).toString(), QStringLiteral("trash"));
     QCOMPARE(json.value(QStringLiteral("preview")).toObject().value(QStringLiteral("totals")).toObject().value(QStringLiteral("goes")).toInt(), 5);
     QCOMPARE(TreeEntries(tree.path()), FullTree);
+}
+
+// The preview names the valuable kinds that would go, as the window's confirmation does.
+void TestCli::previewWarnsOfValuableKinds()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    for (const char* name : {"a.cr2", "b.CR2", "a.xmp", "c.jpg", "notes.txt"})
+        QVERIFY(WriteFile(tree.filePath(QLatin1String(name)), "x"));
+    const CliCopy::Result result = cli.run({"-n", "-k", "jpg", tree.path()});
+    QCOMPARE(result.code, 0);
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(QStringLiteral(
+                 "Warning: camera RAW images: 2 files (.cr2), sidecars and catalogs: 1 file (.xmp) will be deleted too")),
+             qPrintable(out));
+    QVERIFY(out.contains(QStringLiteral(".cr2: 2 files (2 bytes)")));
 }
 
 void TestCli::noTerminalRefusesUnlessYes()
