@@ -10,16 +10,6 @@
 
 #include <memory>
 
-namespace {
-
-QList<QByteArray>& Arguments()
-{
-    static QList<QByteArray> arguments;
-    return arguments;
-}
-
-} // namespace
-
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -30,21 +20,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     bool handled = false;
     RunTrapped([&] { handled = QApplication::notify(receiver, event); });
     return handled;
-}
-
-void SetCommandLine(const QList<QByteArray>& arguments)
-{
-    Arguments() = arguments;
-}
-
-int ParamCount()
-{
-    return int(Arguments().size());
-}
-
-QByteArray ParamStr(int index)
-{
-    return index >= 1 && index <= ParamCount() ? Arguments().at(index - 1) : QByteArray();
 }
 
 Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments)
@@ -65,13 +40,14 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
     }
 }
 
-int RunApplication(int& argc, char** argv, SingleInstance& instance)
+int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine)
 {
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TForm1> form;
     RunTrapped([&] {
         app = std::make_unique<TApplication>(argc, argv);
         form = std::make_unique<TForm1>();
+        form->SetCommandLine(commandLine);
         form->show();
         // Without a socket, later starts find nobody and end with 1, as before.
         instance.Listen([&form](const QList<QByteArray>& arguments) {

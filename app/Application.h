@@ -15,12 +15,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The folders named on the command line, as the process received them: bytes, as every
-// path is until it is shown.
-void SetCommandLine(const QList<QByteArray>& arguments);
-int ParamCount();
-QByteArray ParamStr(int index); // 1-based; empty when out of range
-
 // One window however the program is started: the first start takes the instance's
 // mark; a later one hands its folders (possibly none) to the running window and ends.
 // Waits a few seconds for a window that is still starting or ending.
@@ -28,5 +22,7 @@ enum class Start { First, HandedOver, Failed };
 Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments);
 
 // The program: application object, main window, message loop, and the instance
-// listening for later starts. Returns the exit code.
-int RunApplication(int& argc, char** argv, SingleInstance& instance);
+// listening for later starts. The folders named on the command line (as the process
+// received them: bytes, as every path is until it is shown) go to the window, to be
+// cleaned at its first activation. Returns the exit code.
+int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine);

@@ -1,8 +1,10 @@
 #include "app/Unit1.h"
 
+#include "engine/PreviewTotals.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,6 +32,24 @@ QString Size(qint64 bytes)
     return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+constexpr int ShownStayingExtensions = 5;
+
+// "残る: 1,234 個 (jpg 1,200, png 34)": the most frequent extensions of what would stay.
+QString StaysSummary(int stays, const QMap<QString, int>& byExtension)
+{
+    QList<QPair<QString, int>> rows;
+    for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
+        rows.append({it.key(), it.value()});
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList shown;
+    for (const auto& [extension, count] : rows.mid(0, ShownStayingExtensions))
+        shown.append((extension.isEmpty() ? LoadStr(sDetailsNoExtension) : extension) + QLatin1Char(' ') + Number(count));
+    if (rows.size() > ShownStayingExtensions)
+        shown.append(QStringLiteral("…"));
+    const QString list = shown.isEmpty() ? QString() : QStringLiteral(" (") + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return LoadStr(sStaysSummary, stays).arg(Number(stays), list);
+}
+
 } // namespace
 
 // The confirmation's own text: the question, the keep list as typed, the small-image notice.
@@ -41,80 +61,55 @@ QString TForm1::ConfirmationText() const
     return text;
 }
 
-// "/" and the home folder itself are never the right folder to empty: each is refused with
-// a box, and the other paths go on.
-QList<QByteArray> TForm1::WithoutRefusedTargets(const QList<QByteArray>& paths) const
+// "… は存在しません" or "… はフォルダーではありません".
+QString TForm1::PathProblem(const QByteArray& path, Refusal why)
 {
-    QList<QByteArray> kept;
-    for (const QByteArray& path : paths) {
-        if (!CleanupRun::IsRefusedTarget(path)) {
-            kept.append(path);
+    return LoadStr(why == Refusal::Missing ? sPathMissing : sPathNotFolder).arg(ShowName(path));
+}
+
+// "/" and the home folder itself are never the right folder to empty: each is refused with
+// a box. Paths that name no folder are named in one box, each as what it is. The folders
+// among the paths go on.
+void TForm1::Refused(const QList<QPair<QByteArray, Refusal>>& paths)
+{
+    QStringList problems;
+    for (const auto& [path, why] : paths) {
+        if (why != Refusal::RefusedTarget) {
+            problems.append(PathProblem(path, why));
             continue;
         }
         Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
                             Dialogs::Icon::Warning);
     }
-    return kept;
-}
-
-// Walks the folders among the paths as the run will, removing nothing. The window shows
-// how far it has come; Esc (or closing the window) cancels it: false then.
-bool TForm1::PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews)
-{
-    m_previewing = true;
-    m_stopRequested = false;
-    m_filesExamined = 0;
-    m_nextPump = 0; // the window takes input at the preview's first file
-    SetSettingsEnabled(false);
-    ProgressBar->setRange(0, 0);
-    ProgressBar->setTextVisible(true);
-    ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(0));
-    ProgressBar->show();
-    struct End {
-        TForm1* form;
-        ~End()
-        {
-            form->m_previewing = false;
-            form->m_filesExamined = 0; // the run counts its own
-            form->ProgressBar->setRange(0, 100);
-            form->ProgressBar->setValue(0);
-            form->ProgressBar->setVisible(form->IsProcessing);
-        }
-    } end{this};
-
-    CleanupRun preview(options, *this);
-    for (const QByteArray& path : paths) {
-        if (const std::optional<FolderPreview> found = preview.Preview(path))
-            previews.append({path, *found}); // files and missing paths are left out
-        if (preview.Stopped())
-            break;
-    }
-    const bool cancelled = m_stopRequested;
-    m_stopRequested = false;
-    if (cancelled)
-        SetSettingsEnabled(true);
-    return !cancelled;
+    if (!problems.isEmpty())
+        Dialogs::MessageBox(problems.join(QLatin1Char('\n')), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Warning);
 }
 
 // The confirmation: the question and the keep list, then the folders, the mode and what
 // would go; the table by extension in the details. In permanent mode Enter cancels.
-bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
+bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
 {
     QString text = ConfirmationText();
     QString details;
+    bool warned = false;
     if (previews.isEmpty()) {
         text += QStringLiteral("\n\n") + LoadStr(sPreviewNoFolder);
     } else {
         QStringList folders;
+        QStringList withoutTrash;
         int goes = 0;
         int stays = 0;
         int smallImages = 0;
         int removedFolders = 0;
         qint64 bytes = 0;
         QMap<QString, FolderPreview::Files> byExtension;
+        QMap<QString, int> staysByExtension;
         for (const auto& [path, preview] : previews) {
             if (folders.size() < ShownFolders)
                 folders.append(ShowName(path));
+            if (!preview.noTrash.isEmpty())
+                withoutTrash.append(ShowName(path) + QStringLiteral(" (") + preview.noTrash + QLatin1Char(')'));
             goes += preview.goes;
             stays += preview.stays;
             smallImages += preview.smallImages;
@@ -124,14 +119,30 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
                 byExtension[it.key()].count += it->count;
                 byExtension[it.key()].bytes += it->bytes;
             }
+            for (auto it = preview.staysByExtension.cbegin(); it != preview.staysByExtension.cend(); ++it)
+                staysByExtension[it.key()] += it.value();
         }
+        // What matters most comes right after the question: valuable files that would go,
+        // and a keep list that keeps nothing.
+        const QString warning = ValuableWarning(byExtension);
+        if (!warning.isEmpty())
+            text += QStringLiteral("\n\n") + warning;
+        if (stays == 0 && goes > 0)
+            text += QStringLiteral("\n\n") + LoadStr(sNothingStays).arg(options.keepListText);
+        warned = !warning.isEmpty() || (stays == 0 && goes > 0);
         if (previews.size() > ShownFolders)
-            folders.append(LoadStr(sPreviewMoreFolders).arg(Number(previews.size() - ShownFolders)));
+            folders.append(LoadStr(sPreviewMoreFolders, previews.size() - ShownFolders)
+                               .arg(Number(previews.size() - ShownFolders)));
         text += QStringLiteral("\n\n") + folders.join(QLatin1Char('\n'));
         text += QStringLiteral("\n\n") + LoadStr(options.useTrash ? sPreviewToTrash : sPreviewPermanent);
         text += QLatin1Char('\n');
         text += goes == 0 && removedFolders == 0 ? LoadStr(sPreviewNothing)
-                                                 : LoadStr(sPreviewTotals).arg(Number(goes), Size(bytes));
+                                                 : LoadStr(sPreviewTotals, goes).arg(Number(goes), Size(bytes));
+        if (stays > 0)
+            text += QLatin1Char('\n') + StaysSummary(stays, staysByExtension);
+        // Said before anything happens: where no trash can be made, the files stay.
+        if (!withoutTrash.isEmpty())
+            text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
 
         // Largest first: what takes the most room is what the user wants to see.
         QList<QPair<QString, FolderPreview::Files>> rows;
@@ -143,7 +154,7 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
         });
         QStringList lines;
         for (const auto& [extension, files] : rows)
-            lines.append(LoadStr(sDetailsExtension)
+            lines.append(LoadStr(sDetailsExtension, files.count)
                              .arg(extension.isEmpty() ? LoadStr(sDetailsNoExtension) : QLatin1Char('.') + extension,
                                   Number(files.count), Size(files.bytes)));
         if (smallImages > 0)
@@ -156,5 +167,6 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews) const
     Dialogs::Box box{text, LoadStr(sConfirmCaption), Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning};
     box.defaultButton = options.useTrash ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel;
     box.details = details;
+    box.detailsOpen = warned; // the table by extension shows at once beside a warning
     return Dialogs::MessageBox(box) != Dialogs::Answer::Cancel;
 }

@@ -23,6 +23,7 @@ void LinkLabel::paintEvent(QPaintEvent* event)
     frame.rect = fontMetrics().boundingRect(contentsRect(), int(alignment()), text()).adjusted(-1, 0, 1, 0)
                      .intersected(rect());
     frame.backgroundColor = palette().color(backgroundRole());
+    frame.state |= QStyle::State_KeyboardFocusChange; // shown however the focus came (some styles wait for Tab)
     QStylePainter painter(this);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

@@ -12,6 +12,9 @@ class LinkLabel : public QLabel
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
 
+    // As a click: what a screen reader's press action does.
+    void Activate() { Q_EMIT activated(); }
+
 Q_SIGNALS:
     void activated();
 

@@ -70,7 +70,7 @@ void TForm1::ProcessMessages()
     if (now >= m_nextScreenUpdate) {
         m_nextScreenUpdate = now + ScreenPeriodMs;
         FlushLog();
-        if (IsProcessing && !m_previewing)
+        if (IsProcessing)
             ShowProgress();
     }
     if (IsProcessing && now >= m_nextLogSave) {
@@ -84,7 +84,7 @@ void TForm1::ProcessMessages()
 
 void TForm1::ShowProgress()
 {
-    ProgressBar->setValue(m_filesExamined);
+    ProgressBar->setValue(m_session->FilesExamined());
 }
 
 void TForm1::SaveLogFile()
@@ -93,5 +93,5 @@ void TForm1::SaveLogFile()
         return;
     Log->ClearFailure();
     if (CheckBoxEnableLog->isChecked())
-        Log->SaveLogFile(LogFolder() + QStringLiteral("mrgt_log.txt"));
+        Log->SaveLogFile(LogFilePath());
 }

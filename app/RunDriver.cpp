@@ -1,6 +1,5 @@
 #include "app/Unit1.h"
 
-#include "app/Application.h"
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,10 +27,7 @@ RunOptions TForm1::ReadOptions() const
     options.minWidth = StrToIntDef(EditWidth->text(), 0);
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
-    // The program's own files are never cleaned: its folder, the folders of its settings
-    // and its log (the same one when portable), and the folder of its single-instance mark.
-    options.protectedFolders = {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()),
-                                QFile::encodeName(LogFolder()), QFile::encodeName(SingleInstance::Folder())};
+    options.protectedFolders = ProgramOwnFolders(); // the program's own files are never cleaned
     options.trashRecordPath = TrashRecordPath(); // so that Ctrl+Z can undo the run
     return options;
 }
@@ -43,24 +38,46 @@ void TForm1::ProgressStart(int total)
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(true);
     ProgressBar->setFormat(QStringLiteral("%v / %m"));
-    m_filesExamined = 0;
 }
 
-// Counted here, shown by the event pump: setting the bar for every file (its text, its
-// accessibility event) costs more than examining the file.
-void TForm1::ProgressStep()
+// What the window shows of each phase: the settings are the run's from the preview on;
+// the busy state holds while files are removed or put back.
+void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
 {
-    ++m_filesExamined;
+    m_nextPump = 0; // the window takes input at the phase's first file
+    switch (phase) {
+    case CleanupSession::Phase::Previewing:
+        SetSettingsEnabled(false);
+        ProgressBar->setRange(0, 0);
+        ProgressBar->setTextVisible(true);
+        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(0));
+        ProgressBar->show();
+        break;
+    case CleanupSession::Phase::Confirming:
+        ProgressBar->setRange(0, 100);
+        ProgressBar->setValue(0);
+        ProgressBar->hide();
+        break;
+    case CleanupSession::Phase::Running:
+    case CleanupSession::Phase::Undoing: SetBusyState(true); break;
+    case CleanupSession::Phase::Idle:
+        EndRun();
+        if (m_undoAfterRun) {
+            m_undoAfterRun = false;
+            UndoTrashRunNow();
+        }
+        break;
+    }
 }
 
-// The run's pump: the window repaints and takes input here, and here a stop asked for
-// (Esc, the close button) takes effect, after the file at hand.
-bool TForm1::GoOn()
+// The session's pump, once per file: the window repaints and takes input here, and here a
+// stop asked for (Esc, the close button) reaches the session, after the file at hand.
+void TForm1::Pump()
 {
-    if (m_previewing && m_filesExamined % 256 == 0)
-        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_filesExamined)));
+    const int examined = m_session->FilesExamined();
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing && examined % 256 == 0)
+        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(examined)));
     ProcessMessages();
-    return !m_stopRequested;
 }
 
 void TForm1::CompanionRenameFailed(const QString& paths)
@@ -69,22 +86,15 @@ void TForm1::CompanionRenameFailed(const QString& paths)
                         Dialogs::Buttons::Ok, Dialogs::Icon::Error);
 }
 
-void TForm1::RemovalFailed(const QString& path, const QString& reason)
-{
-    if (m_failures.size() < ShownFailures)
-        m_failures.append(path + QStringLiteral(": ") + reason);
-    ++m_failureCount;
-}
-
 // Esc or the close button during a run: asked once; yes stops the run after the file at
 // hand. During the preview, Esc cancels it at once.
 void TForm1::AskToStop()
 {
-    if (m_previewing) {
-        m_stopRequested = true;
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing) {
+        m_session->RequestStop();
         return;
     }
-    if (!IsProcessing || m_stopRequested || m_askingToStop)
+    if (!IsProcessing || m_session->StopRequested() || m_askingToStop)
         return;
     m_askingToStop = true;
     const Dialogs::Answer answer
@@ -92,28 +102,21 @@ void TForm1::AskToStop()
                               Dialogs::Icon::Warning);
     m_askingToStop = false;
     if (answer == Dialogs::Answer::Yes && IsProcessing)
-        m_stopRequested = true;
+        m_session->RequestStop();
 }
 
-// Every line and the whole progress on screen, then the completion box: what was done, and honestly what was not.
-void TForm1::ShowCompletion()
+// A command-line run leaves the busy state before its box; a drop's box is shown busy.
+void TForm1::Completed(const RunSummary& summary)
+{
+    if (summary.origin == Origin::CommandLine)
+        SetBusyState(false);
+    ShowCompletion(summary);
+}
+
+void TForm1::Failed(const QString& error)
 {
     FlushLog();
-    ShowProgress();
-    QString text = LoadStr(sDoneText);
-    if (m_stopRequested)
-        text += QStringLiteral("\n\n") + LoadStr(sStopped);
-    if (m_failureCount > 0)
-        text += QStringLiteral("\n\n") + LoadStr(sFailedCount).arg(QLocale(QLocale::English).toString(m_failureCount));
-    // A record that could not be written is never lost without a word: the lines wait for
-    // the next save, and the box says so.
-    if (!LogFileFailurePath().isEmpty())
-        text += QStringLiteral("\n\n") + LoadStr(sLogWriteFailed) + LogFileFailurePath();
-    const bool warn = m_failureCount > 0 || !LogFileFailurePath().isEmpty();
-    Dialogs::Box box{text, LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
-                     warn ? Dialogs::Icon::Warning : Dialogs::Icon::Information};
-    box.details = m_failures.join(QLatin1Char('\n'));
-    Dialogs::MessageBox(box);
+    ShowException(error);
 }
 
 // Idle again, the bar back at its start.
@@ -122,86 +125,11 @@ void TForm1::EndRun()
     SetBusyState(false);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    m_stopRequested = false;
-}
-
-// Runs the folders among the paths; false when an error ended the run. The error is
-// logged, the lines so far go to the log file and the window leaves the busy state, so
-// that it stays usable and closable; then the error is shown. A stop ends the run after
-// the folder at hand.
-bool TForm1::RunFolders(const RunOptions& options, const QList<QByteArray>& paths, const Previews& previews,
-                        bool& anyFolder)
-{
-    m_failures.clear();
-    m_failureCount = 0;
-    m_nextPump = 0; // the window takes input at the run's first file
-    QString error;
-    try {
-        CleanupRun run(options, *this);
-        for (const QByteArray& path : paths) {
-            const auto preview = std::find_if(previews.cbegin(), previews.cend(),
-                                              [&](const auto& entry) { return entry.first == path; });
-            if (!run.RunFolder(path, preview == previews.cend() ? 0 : preview->second.files))
-                continue; // files and missing paths are skipped without a word
-            anyFolder = true;
-            if (run.Stopped())
-                break;
-        }
-        return true;
-    } catch (...) {
-        error = CurrentExceptionMessage();
-    }
-    AddLog(QStringLiteral("Error: ") + error);
-    SaveLogFile();
-    FlushLog();
-    EndRun();
-    ShowException(error);
-    return false;
-}
-
-// Refused targets, the preview, the confirmation. False when the user cancelled.
-bool TForm1::Prepare(const RunOptions& options, QList<QByteArray>& paths, Previews& previews)
-{
-    const qsizetype given = paths.size();
-    paths = WithoutRefusedTargets(paths);
-    if (paths.isEmpty() && given > 0)
-        return false; // each was refused, with its box: nothing to confirm
-    if (!PreviewFolders(options, paths, previews))
-        return false;
-    if (Confirm(options, previews))
-        return true;
-    SetSettingsEnabled(true);
-    return false;
 }
 
 void TForm1::WMDropFiles(const QList<QByteArray>& dropped)
 {
-    if (IsProcessing || m_confirmingOrRunning) {
-        // Never a run inside a run, nor a confirmation inside another's: the drop waits
-        // for the current one to end.
-        m_pendingDrops.append(dropped);
-        return;
-    }
-    m_confirmingOrRunning = true;
-    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
-    const RunOptions options = ReadOptions();
-    QList<QByteArray> paths = dropped;
-    Previews previews;
-    if (!Prepare(options, paths, previews)) {
-        RunPendingDrops();
-        return;
-    }
-    SetBusyState(true);
-    bool anyFolder = false;
-    const bool completed = RunFolders(options, paths, previews, anyFolder);
-    if (completed) {
-        if (anyFolder) {
-            SaveLogFile();
-            ShowCompletion();
-        }
-        EndRun();
-    }
-    RunPendingDrops();
+    m_session->Enqueue(dropped, Origin::Drop);
 }
 
 // The folders named on the command line are run on the first activation only.
@@ -210,34 +138,9 @@ void TForm1::FormActivate()
     if (FirstActivationDone)
         return;
     FirstActivationDone = true;
-    if (ParamCount() == 0)
+    if (m_commandLine.isEmpty())
         return;
-    m_confirmingOrRunning = true;
-    const auto ended = qScopeGuard([this] { m_confirmingOrRunning = false; });
-    QCoreApplication::processEvents();
-    QList<QByteArray> paths;
-    for (int i = 1; i <= ParamCount(); ++i)
-        paths.append(TrimBytes(ParamStr(i)));
-    const RunOptions options = ReadOptions();
-    Previews previews;
-    if (!Prepare(options, paths, previews)) {
-        // The window closes, after folders handed over meanwhile have had their turn.
-        m_closeWhenIdle = true;
-        RunPendingDrops();
-        return;
-    }
-    SetBusyState(true);
-    bool anyFolder = false;
-    const bool completed = RunFolders(options, paths, previews, anyFolder);
-    if (completed && anyFolder) {
-        SaveLogFile();
-        SetBusyState(false);
-        ShowCompletion();
-        m_closeWhenIdle = true;
-    }
-    if (completed)
-        EndRun();
-    RunPendingDrops();
+    m_session->Enqueue(m_commandLine, Origin::CommandLine);
 }
 
 // Folders handed over by a later start of the program: taken as a drop, so they wait for
@@ -250,21 +153,4 @@ bool TForm1::TakeHandOver(const QList<QByteArray>& folders)
     if (!folders.isEmpty())
         PostDrop(folders);
     return true;
-}
-
-// Drops that arrived during a run, each run on its own once the window is idle; then the
-// close that a command-line run, or a close button that stopped a run, asked for.
-void TForm1::RunPendingDrops()
-{
-    if (!m_pendingDrops.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            if (!IsProcessing && !m_confirmingOrRunning && !m_pendingDrops.isEmpty())
-                RunTrapped([this] { WMDropFiles(m_pendingDrops.takeFirst()); });
-        });
-        return;
-    }
-    if (m_closeWhenIdle) {
-        m_closeWhenIdle = false;
-        close();
-    }
 }

@@ -3,31 +3,32 @@
 #include "core/Exception.h"
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
+#include "core/StoredSettings.h"
 #include "core/TextFunctions.h"
+#include "app/WindowGeometry.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <utility>
 
 namespace {
 
 const QString Section = QStringLiteral("Settings");
+// The window's place and size, in a section of its own (logical pixels; Maximized a flag).
+const QString WindowSection = QStringLiteral("Window");
+const char* const WindowKeys[] = {"Left", "Top", "Width", "Height"};
+
+// What the title bar and the borders add to the window's inside, before the window system
+// has said (the window is not shown yet).
+constexpr QSize FrameAllowance(8, 36);
 
 QString SettingsPath()
 {
-    return SettingsFolder() + QStringLiteral("settings.ini");
-}
-
-// A flag is a number, true when not 0; "0x" counts as the hexadecimal "$". Words and
-// the empty value are no number and give the default.
-bool ReadBool(const IniFile& ini, const QString& key, bool defaultValue)
-{
-    QString text = ini.ReadString(Section, key, QString());
-    if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = QLatin1Char('$') + text.mid(2);
-    return StrToIntDef(text, defaultValue ? 1 : 0) != 0;
+    return SettingsFilePath();
 }
 
 // The standard error box adds the final ".": "<path> に書き込めません: Permission denied."
@@ -47,12 +48,61 @@ QString Flag(bool value)
 void TForm1::LoadSettings()
 {
     const IniFile ini(SettingsPath());
-    EditExtensions->setText(ini.ReadString(Section, QStringLiteral("ExcludeExtensions"), QStringLiteral("jpg,png,webp")));
-    CheckBoxDeleteSmallImage->setChecked(ReadBool(ini, QStringLiteral("DeleteSmallImage"), false));
-    EditWidth->setText(ini.ReadString(Section, QStringLiteral("Width"), QStringLiteral("300")));
-    EditHeight->setText(ini.ReadString(Section, QStringLiteral("Height"), QStringLiteral("300")));
-    CheckBoxUseRecycleBin->setChecked(ReadBool(ini, QStringLiteral("UseRecycleBin"), true));
-    CheckBoxEnableLog->setChecked(ReadBool(ini, QStringLiteral("EnableLog"), true));
+    const StoredSettings stored = ReadStoredSettings(ini);
+    EditExtensions->setText(stored.excludeExtensions);
+    CheckBoxDeleteSmallImage->setChecked(stored.deleteSmallImage);
+    EditWidth->setText(stored.width);
+    EditHeight->setText(stored.height);
+    CheckBoxUseRecycleBin->setChecked(stored.useRecycleBin);
+    CheckBoxEnableLog->setChecked(stored.enableLog);
+    LoadWindowGeometry(ini);
+}
+
+// The remembered place when it is still on a screen, else the screen's choice; either way
+// made to fit the screen. A value that is no number leaves the whole place unremembered.
+void TForm1::LoadWindowGeometry(const IniFile& ini)
+{
+    int values[4] = {};
+    bool remembered = true;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = ini.ReadString(WindowSection, QLatin1String(WindowKeys[i]), QString()).trimmed().toInt(&ok);
+        remembered = remembered && ok;
+    }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    std::optional<QRect> place;
+    if (remembered)
+        place = OnSomeScreen(QRect(values[0], values[1], values[2], values[3]), screens);
+    if (place) {
+        setGeometry(*place);
+        m_positioned = true;
+    } else if (remembered && values[2] > 0 && values[3] > 0) {
+        resize(values[2], values[3]); // its size still counts where its place does not
+    }
+    FitToScreen();
+    if (remembered && ReadIniFlag(ini, WindowSection, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Never bigger than the screen it is on, nor smaller than what shows every control.
+void TForm1::FitToScreen()
+{
+    const QScreen* screen = m_positioned ? QGuiApplication::screenAt(geometry().topLeft()) : nullptr;
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty() || !isVisible())
+        frame = frame.expandedTo(FrameAllowance);
+    const QRect available = screen->availableGeometry();
+    const QRect fitted = FitInto(geometry(), available, frame, minimumSize());
+    if (m_positioned)
+        setGeometry(fitted);
+    else
+        resize(fitted.size());
 }
 
 // The keys are set in this order and the file is written once. A key that cannot be stored
@@ -68,6 +118,15 @@ void TForm1::SaveSettings()
         {QStringLiteral("UseRecycleBin"), Flag(CheckBoxUseRecycleBin->isChecked())},
         {QStringLiteral("EnableLog"), Flag(CheckBoxEnableLog->isChecked())},
     };
+    // The window's place, as it is when not maximised.
+    const QRect place = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const std::pair<QString, QString> windowValues[] = {
+        {QStringLiteral("Left"), QString::number(place.x())},
+        {QStringLiteral("Top"), QString::number(place.y())},
+        {QStringLiteral("Width"), QString::number(place.width())},
+        {QStringLiteral("Height"), QString::number(place.height())},
+        {QStringLiteral("Maximized"), Flag(isMaximized())},
+    };
     int stored = 0;
     QString failure;
     for (const auto& [key, value] : values) {
@@ -76,6 +135,10 @@ void TForm1::SaveSettings()
             break;
         }
         ++stored;
+    }
+    for (const auto& [key, value] : windowValues) {
+        if (!failure.isEmpty() || !ini.WriteString(WindowSection, key, value))
+            break;
     }
     if (stored > 0 && !ini.Save())
         CannotWrite(ini, ini.ErrorString());

@@ -32,19 +32,7 @@ QString Grouped(int number)
 
 QString Filled(int id, int number)
 {
-    return LoadStr(id).arg(Grouped(number));
-}
-
-QString Why(const UndoFailure& failure)
-{
-    switch (failure.result) {
-    case RestoreResult::NotInTrash: return LoadStr(sUndoNotInTrash);
-    case RestoreResult::OtherRecord: return LoadStr(sUndoOtherRecord);
-    case RestoreResult::PlaceTaken: return LoadStr(sUndoPlaceTaken);
-    case RestoreResult::Restored:
-    case RestoreResult::Failed: break;
-    }
-    return failure.reason;
+    return LoadStr(id, number).arg(Grouped(number));
 }
 
 // An edit box keeps Ctrl+Z for its own typing while it has typing to undo; after that (and
@@ -71,7 +59,7 @@ protected:
 
 QString TForm1::TrashRecordPath()
 {
-    return LogFolder() + QStringLiteral("mrgt_undo.txt");
+    return TrashRecordFilePath();
 }
 
 void TForm1::CreateUndoAction()
@@ -88,53 +76,52 @@ void TForm1::CreateUndoAction()
         edit->installEventFilter(passage);
 }
 
+// Reads the record of the last trash run; false, with a box that says why, when there is
+// nothing to put back.
+bool TForm1::LoadUndo(TrashUndo& undo)
+{
+    QString reason;
+    if (!undo.Load(reason)) {
+        Dialogs::MessageBox(LoadStr(sUndoRecordUnreadable) + TrashRecordPath() + QStringLiteral("\n\n") + reason,
+                            LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+        return false;
+    }
+    if (undo.Count() == 0 && undo.Folders() == 0) {
+        Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Information);
+        return false;
+    }
+    return true;
+}
+
 void TForm1::UndoLastTrashRun()
 {
-    if (IsProcessing || m_confirmingOrRunning) {
+    if (!m_session->IsIdle()) {
         Dialogs::Beep(); // never inside a run, its preview or its confirmation
         return;
     }
-    const QString record = TrashRecordPath();
-    TrashUndo undo(record);
-    QString reason;
-    if (!undo.Load(reason)) {
-        Dialogs::MessageBox(LoadStr(sUndoRecordUnreadable) + record + QStringLiteral("\n\n") + reason,
-                            LoadStr(sUndoCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+    TrashUndo undo(TrashRecordPath());
+    if (!LoadUndo(undo))
         return;
-    }
-    if (undo.Count() == 0) {
-        Dialogs::MessageBox(LoadStr(sUndoNothing), LoadStr(sUndoCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Information);
-        return;
-    }
     if (Dialogs::MessageBox(Filled(sUndoQuestion, undo.Count()), LoadStr(sUndoCaption), Dialogs::Buttons::OkCancel,
                             Dialogs::Icon::Warning)
         == Dialogs::Answer::Cancel)
         return;
+    m_session->Undo(undo); // the box that ends it is UndoCompleted's
+}
 
-    SetBusyState(true);
-    m_nextPump = 0; // the window takes input (Esc: stop) at the first file
-    UndoCounters counters;
-    QString error;
-    try {
-        counters = undo.Run(*this);
-    } catch (...) {
-        error = CurrentExceptionMessage();
-    }
-    if (!error.isEmpty()) {
-        // As a run that meets an error: logged, saved, the window usable again.
-        AddLog(QStringLiteral("Error: ") + error);
-        SaveLogFile();
-        FlushLog();
-        EndRun();
-        ShowException(error);
-        RunPendingDrops();
-        return;
-    }
-    SaveLogFile();
+// The undo without its question, right after the run it undoes, when the run's completion
+// box was answered with its undo button.
+void TForm1::UndoTrashRunNow()
+{
+    TrashUndo undo(TrashRecordPath());
+    if (LoadUndo(undo))
+        m_session->Undo(undo);
+}
+
+void TForm1::UndoCompleted(const UndoCounters& counters)
+{
     ShowUndoCompletion(counters);
-    EndRun();
-    RunPendingDrops();
 }
 
 void TForm1::ShowUndoCompletion(const UndoCounters& counters)
@@ -147,7 +134,7 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
     if (counters.failed > 0) {
         text += QLatin1Char('\n') + Filled(sUndoFailed, counters.failed) + QLatin1Char('\n');
         for (const UndoFailure& failure : counters.failures.mid(0, FailuresShown))
-            text += QLatin1Char('\n') + ShowName(failure.path) + QStringLiteral(" (") + Why(failure) + QLatin1Char(')');
+            text += QLatin1Char('\n') + ShowName(failure.path) + QStringLiteral(" (") + UndoReason(failure) + QLatin1Char(')');
         if (counters.failed > FailuresShown)
             text += QStringLiteral("\n… (+") + Grouped(counters.failed - FailuresShown) + QLatin1Char(')');
     }

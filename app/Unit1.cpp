@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "app/Accessibility.h"
+#include "app/InputFields.h"
 #include "app/LinkLabel.h"
 #include "app/LogMemo.h"
 #include "core/Exception.h"
@@ -12,56 +14,78 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFocusFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <type_traits>
 
 namespace {
 
-// The form is laid out in units of 120 pixels per inch; Qt's logical pixels are 96 per
+// The form was drawn in units of 120 pixels per inch; Qt's logical pixels are 96 per
 // inch, and Qt's high-DPI scaling does the rest.
 int Px(int units120)
 {
     return qRound(units120 * 0.8);
 }
 
-void Place(QWidget* widget, int left, int top, int width, int height)
+// The size of the form as it was drawn: the window's size when the screen has room.
+QSize FormSize()
 {
-    const int x = Px(left);
-    const int y = Px(top);
-    widget->setGeometry(x, y, Px(left + width) - x, Px(top + height) - y);
+    return QSize(Px(822), Px(833));
 }
 
 template <typename T>
-T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
+T* Make(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
-    Place(widget, left, top, width, height);
     return widget;
 }
 
 // A control with a text of the form: a label, check box, edit box or group box.
 template <typename T>
-T* Make(QWidget* parent, const char* name, int left, int top, int width, int height, StringId text)
+T* Make(QWidget* parent, const char* name, StringId text)
 {
-    T* widget = Make<T>(parent, name, left, top, width, height);
+    T* widget = Make<T>(parent, name);
     if constexpr (std::is_same_v<T, QGroupBox>)
         widget->setTitle(LoadStr(text));
     else
         widget->setText(LoadStr(text));
     return widget;
+}
+
+// A row of widgets, indented by the form's units, stretching after the last one.
+QHBoxLayout* Row(int indentUnits, std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(Px(indentUnits), 0, 0, 0);
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    row->addStretch(1);
+    return row;
+}
+
+// The group boxes' inner margins and the room between rows: compact, so that the whole
+// window fits a small screen at a large scale.
+void Compact(QLayout* layout)
+{
+    layout->setContentsMargins(Px(10), Px(4), Px(10), Px(6));
+    layout->setSpacing(Px(4));
 }
 
 // The desktop's interface font at the form's sizes. (The form was drawn in Segoe UI,
@@ -77,6 +101,10 @@ QFont FormFont(int heightUnits120)
 
 constexpr int HintShowMs = 30000;
 
+// The red of the drop link, dark enough to be read on the window's light grey
+// (contrast above 4.5:1; pure red reaches only about 3.4:1).
+const QColor LinkRed(0xC0, 0x00, 0x00);
+
 // A file: URL of this machine (no host, or "localhost").
 bool IsLocal(const QUrl& url)
 {
@@ -90,7 +118,7 @@ QByteArray LocalPath(const QUrl& url)
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
-void SetBannerColour(QLabel* banner, Qt::GlobalColor colour)
+void SetBannerColour(QLabel* banner, const QColor& colour)
 {
     QPalette palette = banner->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -119,6 +147,10 @@ TForm1::TForm1(QWidget* parent)
     Log = std::make_unique<ActivityLog>();
     FirstActivationDone = false;
     IsProcessing = false;
+    m_session = new CleanupSession(*this, this);
+    connect(m_session, &CleanupSession::phaseChanged, this, &TForm1::OnPhaseChanged);
+    connect(m_session, &CleanupSession::progressStarted, this, &TForm1::ProgressStart);
+    connect(m_session, &CleanupSession::closeRequested, this, [this] { close(); });
 
     RunTrapped([this] { FormCreate(); });
 }
@@ -132,73 +164,162 @@ void TForm1::CreateControls()
 {
     // The icon is compiled into a static library: its resources are registered by hand.
     Q_INIT_RESOURCE(resources);
+    InstallAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(LoadStr(sWindowCaption));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Px(822), Px(833));
     setFont(FormFont(15));
     setWindowIcon(QIcon(QStringLiteral(":/mrgt/mrgt.png")));
 
-    auto* conditions = Make<QGroupBox>(this, "GroupBox1", 9, 9, 804, 302, sConditionsTitle);
-    Make<QLabel>(conditions, "Label1", 23, 30, 763, 19, sKeepListTitle);
-    EditExtensions = Make<QLineEdit>(conditions, "EditExtensions", 50, 58, 321, 28, sKeepListDefault);
+    // (1) The conditions: the keep list, the small-image option and its thresholds, the
+    // trash and the log file.
+    auto* conditions = Make<QGroupBox>(this, "GroupBox1", sConditionsTitle);
+    auto* keepListTitle = Make<QLabel>(conditions, "Label1", sKeepListTitle);
+    EditExtensions = Make<QLineEdit>(conditions, "EditExtensions", sKeepListDefault);
     EditExtensions->setToolTip(LoadStr(sKeepListHint));
     EditExtensions->setInputMethodHints(Qt::ImhPreferLatin);
-    CheckBoxDeleteSmallImage
-        = Make<QCheckBox>(conditions, "CheckBoxDeleteSmallImage", 23, 110, 763, 21, sDeleteSmallImageOption);
+    EditExtensions->setValidator(new KeepListValidator(EditExtensions));
+    EditExtensions->setMinimumWidth(Px(200));
+    keepListTitle->setBuddy(EditExtensions);
+    CheckBoxDeleteSmallImage = Make<QCheckBox>(conditions, "CheckBoxDeleteSmallImage", sDeleteSmallImageOption);
     CheckBoxDeleteSmallImage->setChecked(false);
-    Make<QLabel>(conditions, "Label2", 48, 139, 738, 19, sImageFormats);
-    Make<QLabel>(conditions, "Label3", 66, 169, 365, 19, sThresholdTitle);
-    Make<QLabel>(conditions, "Label4", 453, 169, 45, 19, sWidthLabel);
-    EditWidth = Make<QLineEdit>(conditions, "EditWidth", 505, 165, 151, 28, sWidthDefault);
-    Make<QLabel>(conditions, "Label5", 664, 169, 122, 19, sWidthUnit);
-    Make<QLabel>(conditions, "Label6", 453, 201, 45, 19, sHeightLabel);
-    EditHeight = Make<QLineEdit>(conditions, "EditHeight", 505, 198, 151, 28, sHeightDefault);
-    Make<QLabel>(conditions, "Label7", 664, 201, 122, 19, sHeightUnit);
-    CheckBoxUseRecycleBin = Make<QCheckBox>(conditions, "CheckBoxUseRecycleBin", 23, 240, 763, 21, sUseTrashOption);
+    auto* formats = Make<QLabel>(conditions, "Label2", sImageFormats);
+    auto* thresholdTitle = Make<QLabel>(conditions, "Label3", sThresholdTitle);
+    auto* widthLabel = Make<QLabel>(conditions, "Label4", sWidthLabel);
+    EditWidth = Make<QLineEdit>(conditions, "EditWidth", sWidthDefault);
+    auto* widthUnit = Make<QLabel>(conditions, "Label5", sWidthUnit);
+    auto* heightLabel = Make<QLabel>(conditions, "Label6", sHeightLabel);
+    EditHeight = Make<QLineEdit>(conditions, "EditHeight", sHeightDefault);
+    auto* heightUnit = Make<QLabel>(conditions, "Label7", sHeightUnit);
+    widthLabel->setBuddy(EditWidth);
+    heightLabel->setBuddy(EditHeight);
+    CheckBoxUseRecycleBin = Make<QCheckBox>(conditions, "CheckBoxUseRecycleBin", sUseTrashOption);
     CheckBoxUseRecycleBin->setChecked(true);
-    CheckBoxEnableLog = Make<QCheckBox>(conditions, "CheckBoxEnableLog", 23, 269, 763, 20, sEnableLogOption);
+    CheckBoxEnableLog = Make<QCheckBox>(conditions, "CheckBoxEnableLog", sEnableLogOption);
     CheckBoxEnableLog->setChecked(true);
 
-    auto* folders = Make<QGroupBox>(this, "GroupBox2", 10, 319, 803, 72, sFoldersTitle);
-    // The drop hint is a link too: it opens the folder chooser.
-    auto* dropHint = Make<LinkLabel>(folders, "Label10", 46, 30, 343, 19, sDropHint);
+    // Five rows: the keep list beside its title, the small-image option, its formats, the
+    // thresholds side by side, the trash and the log file.
+    for (QLineEdit* edit : {EditWidth, EditHeight}) {
+        edit->setFixedWidth(Px(96));
+        edit->setValidator(new DigitsValidator(edit));
+    }
+    auto* keepList = new QHBoxLayout;
+    keepList->addWidget(keepListTitle);
+    keepList->addWidget(EditExtensions, 1);
+    auto* thresholds = Row(43, {thresholdTitle, widthLabel, EditWidth, widthUnit, heightLabel, EditHeight, heightUnit});
+    thresholds->setSpacing(Px(6));
+    thresholds->insertSpacing(5, Px(10)); // apart from the width's unit
+
+    auto* conditionsLayout = new QVBoxLayout(conditions);
+    Compact(conditionsLayout);
+    conditionsLayout->addLayout(keepList);
+    conditionsLayout->addWidget(CheckBoxDeleteSmallImage);
+    conditionsLayout->addLayout(Row(25, {formats}));
+    conditionsLayout->addLayout(thresholds);
+    auto* options = Row(0, {CheckBoxUseRecycleBin, CheckBoxEnableLog});
+    options->insertSpacing(1, Px(24));
+    conditionsLayout->addLayout(options);
+
+    // (2) The folders: dropped, or chosen through the red link.
+    auto* folders = Make<QGroupBox>(this, "GroupBox2", sFoldersTitle);
+    auto* dropHint = Make<LinkLabel>(folders, "Label10", sDropHint);
     QFont dropFont = FormFont(15);
     dropFont.setUnderline(true);
     dropHint->setFont(dropFont);
     QPalette red = dropHint->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, LinkRed);
     dropHint->setPalette(red);
     connect(dropHint, &LinkLabel::activated, this, [this] { RunTrapped([this] { Label10Click(); }); });
-    Make<QLabel>(folders, "Label11", 396, 30, 389, 19, sIconDropHint);
+    auto* iconDropHint = Make<QLabel>(folders, "Label11", sIconDropHint);
+    auto* foldersLayout = new QHBoxLayout(folders);
+    Compact(foldersLayout);
+    foldersLayout->setContentsMargins(Px(36), Px(4), Px(10), Px(6));
+    foldersLayout->addWidget(dropHint);
+    foldersLayout->addWidget(iconDropHint);
+    foldersLayout->addStretch(1);
 
-    auto* results = Make<QGroupBox>(this, "GroupBox3", 10, 399, 804, 291, sResultsTitle);
-    MemoLog = Make<LogMemo>(results, "MemoLog", 20, 28, 766, 241); // read-only, no wrap
+    // (3) The results: the log, which takes whatever room the window has to spare.
+    auto* results = Make<QGroupBox>(this, "GroupBox3", sResultsTitle);
+    MemoLog = Make<LogMemo>(results, "MemoLog"); // read-only, no wrap
     MemoLog->SetModel(new LineListModel(MemoLog));
     MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoLog->setAttribute(Qt::WA_InputMethodEnabled, false);
     MemoLog->setFocusPolicy(Qt::StrongFocus);
+    // Three lines at least, under the horizontal scroll bar.
+    MemoLog->setMinimumHeight(3 * MemoLog->fontMetrics().lineSpacing() + MemoLog->horizontalScrollBar()->sizeHint().height()
+                              + 2 * MemoLog->frameWidth() + 2);
+    auto* resultsLayout = new QVBoxLayout(results);
+    Compact(resultsLayout);
+    resultsLayout->addWidget(MemoLog);
 
-    ProgressBar = Make<QProgressBar>(this, "ProgressBar", 10, 698, 804, 23);
+    ProgressBar = Make<QProgressBar>(this, "ProgressBar");
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
+    ProgressBar->setFixedHeight(Px(23));
+    QSizePolicy keepsRoom = ProgressBar->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true); // nothing moves when a run shows it
+    ProgressBar->setSizePolicy(keepsRoom);
     ProgressBar->hide();
 
-    m_banner = Make<QLabel>(this, "RichEdit1", 10, 729, 804, 92, sBannerPlaceholder);
+    m_banner = Make<LinkLabel>(this, "RichEdit1", sBannerPlaceholder);
     QFont bannerFont = FormFont(16);
     bannerFont.setBold(true);
     bannerFont.setUnderline(true);
     m_banner->setFont(bannerFont);
-    m_banner->setCursor(Qt::PointingHandCursor);
     m_banner->setWordWrap(true);
     m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_banner->setTextFormat(Qt::PlainText);
-    m_banner->setFocusPolicy(Qt::StrongFocus);
+    // A line at least (more where it wraps), the form's height when there is room.
+    m_banner->setMinimumHeight(QFontMetrics(bannerFont).lineSpacing() + 4);
+    m_banner->setMaximumHeight(Px(92));
+    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     RichEdit1MouseLeave(); // blue until the pointer is over it
     m_banner->installEventFilter(this);
+    connect(static_cast<LinkLabel*>(m_banner), &LinkLabel::activated, this,
+            [this] { RunTrapped([this] { RichEdit1Click(); }); });
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(Px(9), Px(9), Px(9), Px(6));
+    form->setSpacing(Px(4));
+    form->addWidget(conditions);
+    form->addWidget(folders);
+    form->addWidget(results, 1);
+    form->addWidget(ProgressBar);
+    form->addWidget(m_banner);
+
+    // Resizable, never smaller than what shows every control; the form's own size when
+    // the screen has room for it (see FitToScreen).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(form->minimumSize());
+    resize(FormSize().expandedTo(minimumSize()));
+
+    // What a screen reader says of each control, and the focus shown on every one.
+    const struct {
+        QWidget* widget;
+        QString name;
+        QString description;
+    } spoken[] = {
+        {EditExtensions, LoadStr(sKeepListTitle), LoadStr(sKeepListHint)},
+        {EditWidth, LoadStr(sThresholdTitle) + QLatin1Char(' ') + LoadStr(sWidthLabel), LoadStr(sWidthUnit)},
+        {EditHeight, LoadStr(sThresholdTitle) + QLatin1Char(' ') + LoadStr(sHeightLabel), LoadStr(sHeightUnit)},
+        {dropHint, LoadStr(sDropHint), LoadStr(sIconDropHint)},
+        {MemoLog, LoadStr(sResultsTitle), QString()},
+        {ProgressBar, LoadStr(sProgressName), QString()},
+    };
+    for (const auto& [widget, name, description] : spoken) {
+        widget->setAccessibleName(name);
+        widget->setAccessibleDescription(description);
+    }
+    // The log draws no focus of its own (the links draw theirs): a frame goes round it.
+    auto* focusFrame = new QFocusFrame(this);
+    focusFrame->setObjectName(QStringLiteral("FocusFrame"));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, focusFrame, [this, focusFrame](QWidget*, QWidget* now) {
+            focusFrame->setWidget(now == MemoLog ? MemoLog : nullptr);
+        });
 
     // Only typed characters are filtered; the boxes take digits, so no input method.
     for (QLineEdit* edit : {EditWidth, EditHeight}) {
@@ -368,12 +489,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     // During a run the close button asks whether to stop; a yes stops the run after the
     // file at hand, and the window closes once the run has ended. A preview, which removes
     // nothing, is simply cancelled.
-    if (m_previewing) {
-        m_stopRequested = true;
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing) {
+        m_session->RequestStop();
     } else if (IsProcessing) {
         RunTrapped([this] { AskToStop(); });
-        if (m_stopRequested)
-            m_closeWhenIdle = true;
+        if (m_session->StopRequested())
+            m_session->CloseWhenIdle();
         event->ignore();
         return;
     }
@@ -436,13 +557,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Enter: RunTrapped([this] { RichEdit1MouseEnter(); }); break;
         case QEvent::Leave: RunTrapped([this] { RichEdit1MouseLeave(); }); break;
-        case QEvent::MouseButtonRelease: {
-            // A click is the left button released over the banner, as on a button.
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && m_banner->rect().contains(mouse->position().toPoint()))
-                RunTrapped([this] { RichEdit1Click(); });
-            break;
-        }
         default: break;
         }
         return false;
@@ -451,8 +565,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const QString typed = keyEvent->text();
-        // Keys that type no character (arrows, Delete, Tab, shortcuts) are not filtered.
-        if (typed.isEmpty() || key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        // Keys that type no character (arrows, Delete, Tab) and shortcuts (Ctrl+V, Ctrl+A)
+        // are not filtered: what they bring is held to digits by the box's validator.
+        const bool shortcut = (keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            && !(keyEvent->modifiers() & Qt::AltModifier); // Ctrl+Alt types characters (AltGr)
+        if (typed.isEmpty() || shortcut || key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab)
             return false;
         QString passed;
         for (QChar ch : typed) {

@@ -3,12 +3,19 @@
 // TForm1 is Marrowgate's one window. It lays out the form, holds the six setting
 // controls (read once when a run starts), shows the boxes, and owns the activity log and
 // the sponsored link; the cleanup itself is a CleanupRun of the engine, which the window
-// adapts as its observer. Its operations live in files of their own:
+// adapts as the host of a CleanupSession (engine/CleanupSession), which owns each cleanup
+// from the folders' arrival to its end. Its operations live in files of their own:
 //   app/Unit1.cpp       layout, texts, busy state, close guard, key filter, the banner, events
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
-//   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: a cleanup run, from a drop,
-//                       the command line or a later start of the program; stopping a run
-//   app/Confirmation.cpp the preview of the chosen folders and the confirmation box
+//   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: folders from a drop, the
+//                       command line or a later start of the program, handed to the session;
+//                       what the session shows (phases, progress); stopping
+//   app/Confirmation.cpp the confirmation box (with the valuable kinds that would go), paths
+//                       that are no folder
+//   app/Completion.cpp  the completion box (RunSummary) and its undo
+//   app/InputFields.cpp what the keep list and the thresholds hold (validators)
+//   app/WindowGeometry.cpp where the window goes on the screens there are
+//   app/Accessibility.cpp what screen readers are told of the link and the log
 //   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
@@ -17,7 +24,7 @@
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
-#include "engine/CleanupRun.h"
+#include "engine/CleanupSession.h"
 #include "log/ActivityLog.h"
 #include "sponsor/SponsoredLink.h"
 
@@ -27,6 +34,8 @@
 #include <memory>
 
 struct UndoCounters;
+class TrashUndo;
+class IniFile;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -36,7 +45,7 @@ class QProgressBar;
 class QSessionManager;
 class QTimer;
 
-class TForm1 : public QWidget, private RunObserver
+class TForm1 : public QWidget, private SessionHost
 {
     Q_OBJECT
 
@@ -78,7 +87,10 @@ public:
     bool QueryEndSession();
 
     // Cleanup runs.
-    using Previews = QList<QPair<QByteArray, FolderPreview>>;
+    // The folders named on the command line (as the process received them), run at the
+    // first activation.
+    void SetCommandLine(const QList<QByteArray>& arguments) { m_commandLine = arguments; }
+    CleanupSession& Session() { return *m_session; }
     void WMDropFiles(const QList<QByteArray>& paths);
     // The drop label's click (or Enter or Space): folders chosen in the folder chooser.
     void Label10Click();
@@ -88,11 +100,15 @@ public:
     bool TakeHandOver(const QList<QByteArray>& folders);
     void BringToFront();
     // The options of a run, as the controls hold them now.
-    RunOptions ReadOptions() const;
+    RunOptions ReadOptions() const override;
     // Offers to put back the files the last trash run moved to the trash, and does it.
     void UndoLastTrashRun();
     // The record of the last trash run, beside the log file.
     static QString TrashRecordPath();
+    // Undoes the last trash run without asking first (the completion box's undo button).
+    void UndoTrashRunNow();
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
+    static QString PathProblem(const QByteArray& path, Refusal why);
 
     // Settings file.
     void LoadSettings();
@@ -100,7 +116,7 @@ public:
 
     // Activity log.
     void AddLog(const QString& text) override;
-    void SaveLogFile();
+    void SaveLogFile() override;
     // The log file and why the last SaveLogFile could not write it; both empty when it wrote
     // its lines or had none to write.
     QString LogFileFailurePath() const { return Log ? Log->FailedPath() : QString(); }
@@ -126,34 +142,36 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What a run tells the window, besides its log lines.
-    void ProgressStart(int total) override;
-    void ProgressStep() override;
-    bool GoOn() override;
+    // What the session asks and tells the window, besides its log lines.
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    bool Confirm(const RunOptions& options, const Previews& previews) override;
+    void Completed(const RunSummary& summary) override;
+    void UndoCompleted(const UndoCounters& counters) override;
+    void Failed(const QString& error) override;
+    void Pump() override;
     void CompanionRenameFailed(const QString& paths) override;
-    void RemovalFailed(const QString& path, const QString& reason) override;
+    void OnPhaseChanged(CleanupSession::Phase phase);
+    void ProgressStart(int total);
 
-    // Cleanup runs.
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
-    QList<QByteArray> WithoutRefusedTargets(const QList<QByteArray>& paths) const;
-    bool PreviewFolders(const RunOptions& options, const QList<QByteArray>& paths, Previews& previews);
-    bool Confirm(const RunOptions& options, const Previews& previews) const;
-    bool Prepare(const RunOptions& options, QList<QByteArray>& paths, Previews& previews);
-    bool RunFolders(const RunOptions& options, const QList<QByteArray>& paths, const Previews& previews,
-                    bool& anyFolder);
     void AskToStop();
-    void ShowCompletion();
+    void ShowCompletion(const RunSummary& summary);
     // The progress bar catches up with the files examined.
     void ShowProgress();
     void EndRun();
-    void RunPendingDrops();
     void SetSettingsEnabled(bool enabled);
     void CreateUndoAction();
     void ShowUndoCompletion(const UndoCounters& counters);
+    bool LoadUndo(TrashUndo& undo);
 
     void ShowBanner();
+
+    // The window's place: remembered in settings.ini (section Window), fitted to the screen.
+    void LoadWindowGeometry(const IniFile& ini);
+    void FitToScreen();
+    bool m_positioned = false; // placed where it was remembered, not where the system chose
 
     void CreateControls();
     void KeyFilter(QChar& Key);
@@ -163,21 +181,15 @@ private:
     SponsoredLink m_sponsor;
 
     bool m_shown = false;
-    bool m_activatable = false;        // FormShow has run
-    QList<QList<QByteArray>> m_pendingDrops; // drops that came during a run
-    bool m_confirmingOrRunning = false; // a drop or the command line: from its preview to its end
-    bool m_closeWhenIdle = false;      // a command-line run has done its work, or a close stopped a run
-    bool m_previewing = false;         // the chosen folders are being looked at before the confirmation
-    bool m_stopRequested = false;      // the user asked to stop the run (or to cancel the preview)
-    bool m_askingToStop = false;
-    static constexpr int ShownFailures = 100; // in the completion box's details
-    QStringList m_failures;            // the run's failed removals, with their reasons
-    int m_failureCount = 0;
+    bool m_activatable = false; // FormShow has run
+    QList<QByteArray> m_commandLine;
+    CleanupSession* m_session = nullptr;
+    bool m_askingToStop = false; // the stop question is up
+    bool m_undoAfterRun = false; // the completion box's undo button was pressed
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;
     quint64 m_nextPump = 0;
     quint64 m_nextScreenUpdate = 0;
-    int m_filesExamined = 0; // by the preview, or in the chosen folder being walked
     quint64 m_nextLogSave = 0;
 };

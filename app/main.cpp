@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
-    SetCommandLine(arguments);
 
     // Exit code 0 when a running window took the folders, 1 when none could.
     SingleInstance instance(QStringLiteral("MRGT"));
@@ -22,5 +21,5 @@ int main(int argc, char* argv[])
     }
     // Qt sees the program name only: no argument may be taken as an option of Qt's.
     int qtArgc = 1;
-    return RunApplication(qtArgc, argv, instance);
+    return RunApplication(qtArgc, argv, instance, arguments);
 }

@@ -1,5 +1,6 @@
 #include "core/ProgramPaths.h"
 
+#include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
 
 #include <QCoreApplication>
@@ -77,14 +78,26 @@ ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings&
     ProgramFiles files;
     // An install tree counts as installed even where it may be written (root, or an
     // install under the user's own prefix): its bin folder is no place for settings.
-    files.installed = !surroundings.folderWritable || QFileInfo(shared).isDir();
+    const bool installTree = QFileInfo(shared).isDir();
+    files.installed = !surroundings.folderWritable || installTree;
     if (!files.installed) {
         files.settingsFolder = folder;
         files.logFolder = folder;
+        // The build tree: the module it built, for a user whose language is not Japanese.
+        const QString built = folder + QStringLiteral("resources/MRGT.ENU");
+        if (QFileInfo(folder + QStringLiteral("CMakeCache.txt")).isFile() && QFileInfo(built).isFile()
+            && !IsJapanese(surroundings.uiLanguages))
+            files.englishModule = built;
         return files;
     }
     files.settingsFolder = UserFolders::Settings();
     files.logFolder = UserFolders::Log();
+    // A portable copy in a folder that may not be written keeps using its own files, as
+    // long as they may be written.
+    if (!installTree && surroundings.settingsWritable)
+        files.settingsFolder = folder;
+    if (!installTree && surroundings.logWritable)
+        files.logFolder = folder;
     const QString module = shared + QStringLiteral("/MRGT.ENU");
     if (!IsJapanese(surroundings.uiLanguages) && QFileInfo(module).isFile())
         files.englishModule = module;
@@ -100,6 +113,8 @@ const ProgramFiles& CurrentProgramFiles()
             surroundings = *SurroundingsOverride();
         } else {
             surroundings.folderWritable = UserFolders::Writable(ProgramFolder());
+            surroundings.settingsWritable = UserFolders::FileWritable(ProgramFolder() + QStringLiteral("settings.ini"));
+            surroundings.logWritable = UserFolders::FileWritable(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
             surroundings.uiLanguages = QLocale::system().uiLanguages();
         }
         found = FindProgramFiles(ExeName(), surroundings);
@@ -117,6 +132,22 @@ QString LogFolder()
 {
     const ProgramFiles& files = CurrentProgramFiles();
     return Usable(files.logFolder, files.installed);
+}
+
+QString LogFilePath()
+{
+    return LogFolder() + QStringLiteral("mrgt_log.txt");
+}
+
+QString TrashRecordFilePath()
+{
+    return LogFolder() + QStringLiteral("mrgt_undo.txt");
+}
+
+QList<QByteArray> ProgramOwnFolders()
+{
+    return {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()), QFile::encodeName(LogFolder()),
+            QFile::encodeName(SingleInstance::Folder())};
 }
 
 std::optional<ProgramSurroundings> SetProgramSurroundings(std::optional<ProgramSurroundings> surroundings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ struct ProgramFiles {
 struct ProgramSurroundings {
     bool folderWritable = true; // the program's folder may be written
     QStringList uiLanguages;    // the user's interface languages, most preferred first
+    bool settingsWritable = false; // settings.ini lies beside the program and may be written
+    bool logWritable = false;      // so does mrgt_log.txt
 };
 
 // The files of the program at exeName. The user's folders come from the environment
@@ -55,6 +59,14 @@ const ProgramFiles& CurrentProgramFiles();
 // is made (mode 0700, parents too) when it is missing, so that writing into it can work.
 QString SettingsFolder();
 QString LogFolder();
+
+// The log file, and the record of the last trash run kept beside it (for its undo).
+QString LogFilePath();
+QString TrashRecordFilePath();
+
+// The folders a cleanup never enters: the program's folder, the folders of its settings
+// and its log (the same one when portable), and the folder of its single-instance mark.
+QList<QByteArray> ProgramOwnFolders();
 
 // Test seam: the surroundings to decide from instead of the system's answers (nullopt:
 // ask the system). Returns the surroundings it replaces.

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -72,11 +73,17 @@ std::unique_ptr<ResourceModule> LoadModule(const QString& path)
 
 QString LoadStr(int id)
 {
+    return LoadStr(id, -1);
+}
+
+QString LoadStr(int id, qint64 count)
+{
     const auto overridden = Overrides().constFind(id);
     if (overridden != Overrides().constEnd())
         return *overridden;
     if (const auto& module = ActiveModule()) {
-        const QString translated = module->translator.translate(nullptr, QByteArray::number(id).constData());
+        const int n = count < 0 ? -1 : int(qMin<qint64>(count, std::numeric_limits<int>::max()));
+        const QString translated = module->translator.translate(nullptr, QByteArray::number(id).constData(), nullptr, n);
         if (!translated.isNull())
             return translated;
     }

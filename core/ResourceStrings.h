@@ -8,6 +8,10 @@
 // loaded, else the built-in text. Always loaded at the moment of use.
 QString LoadStr(int id);
 
+// The same for a text about count things: a module may hold a form for one and a form
+// for more ("1 file", "2 files"); the built-in texts have one form.
+QString LoadStr(int id, qint64 count);
+
 // Loads the language module named after the program file: its extension replaced by
 // "ENU", then by "EN" (a program file without extension gets ".ENU", ".EN" appended).
 // On success the module replaces any module loaded before. Returns false when neither

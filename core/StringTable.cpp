@@ -1,5 +1,8 @@
 #include "core/StringTable.h"
 
+#include "core/FileKinds.h"
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -39,6 +42,66 @@ const std::map<int, const char*>& Table()
         {sStopQuestion, "処理を中止しますか？"},
         {sStopped, "処理を中止しました。"},
         {sFailedCount, "%1 個のファイルを削除できませんでした。"},
+        {sPreviewNoTrash, "注意: 次のフォルダではごみ箱を使えないため、そのファイルは削除されずに残ります（完全に削除するには「削除せずにごみ箱に移動する」を外してください）:"},
+
+        {sValuableWarning, "注意: %1 も削除されます"},
+        {sValuableKindCount, "%1 %2 個 (%3)"},
+        {sListSeparator, "、"},
+        {sStaysSummary, "残る: %1 個%2"},
+        {sNothingStays, "注意: 残すファイルはありません。残す拡張子 (%1) のファイルは見つからず、すべてのファイルが削除されます。"},
+
+        {sDoneWithProblems, "処理は終了しましたが、すべては完了していません。"},
+        {sDoneCounts, "削除: %1 個、失敗: %2 個、残る: %3 個"},
+        {sDoneSkipped, "対象外として飛ばしたもの: %1 個"},
+        {sDoneUndoHint, "「元に戻す」(Ctrl+Z) でごみ箱から元の場所に戻せます。"},
+        {sShowLogButton, "ログファイルを表示"},
+        {sLogFilePlace, "ログファイル: %1"},
+        {sUndoNow, "元に戻す"},
+        {sPathMissing, "%1 は存在しません。"},
+        {sPathNotFolder, "%1 はフォルダーではありません。"},
+        {sCliHelp, "使い方: marrowgate-cli [オプション] フォルダ...\n"
+         "        marrowgate-cli --undo [-y] [-n]\n"
+         "各フォルダから、残す拡張子以外のファイルをすべて削除します。Marrowgate の\n"
+         "ウィンドウと同じ処理・同じログで、既定値は settings.ini の設定です。\n"
+         "\n"
+         "  -k, --keep LIST         残す拡張子（コンマ区切り。既定: 設定の一覧）\n"
+         "  -p, --permanent         完全に削除する（既定: 設定のモード）\n"
+         "      --trash             ごみ箱に移動する\n"
+         "  -s, --small-images WxH  残す画像でも W x H ピクセル未満なら削除する\n"
+         "  -n, --dry-run           削除されるもの・残るものを表示し、何も削除しない\n"
+         "  -y, --yes               確認しない（指定しないと端末で y/N を尋ね、\n"
+         "                          端末がなければ何もしない）\n"
+         "      --json              プレビューと結果を JSON で標準出力に出す\n"
+         "      --no-log            ログファイルに記録しない\n"
+         "      --undo              前回ごみ箱に移動したファイルを元に戻す\n"
+         "  -q, --quiet             エラーだけを表示する\n"
+         "  -v, --verbose           ログの各行をその都度表示する\n"
+         "  -h, --help              このヘルプを表示する\n"
+         "  -V, --version           バージョンを表示する\n"
+         "\n"
+         "終了コード: 0 完了、1 失敗または飛ばしたファイルがある、2 使い方の誤り、\n"
+         "3 拒否（対象にできないフォルダ、または未確認）、130 Ctrl+C で中止"},
+        {sCliUsageError, "marrowgate-cli: %1\n"
+         "詳しくは marrowgate-cli --help を見てください。"},
+        {sCliUnknownOption, "不明なオプション: %1"},
+        {sCliMissingValue, "オプション %1 には値が必要です"},
+        {sCliBadSize, "ピクセル数の指定（幅x高さ、例: 300x300）ではありません: %1"},
+        {sCliNoFolder, "フォルダが指定されていません"},
+        {sCliUndoWithFolders, "--undo にはフォルダを指定できません"},
+        {sCliBothModes, "--permanent と --trash は同時に指定できません"},
+        {sCliMissing, "%1 は存在しません"},
+        {sCliNotAFolder, "%1 はフォルダではありません"},
+        {sCliPrompt, "実行しますか？ [y/N] "},
+        {sCliNoTerminal, "実行しませんでした: 確認する端末がありません。確認なしで実行するには --yes を付けてください。"},
+        {sCliNotConfirmed, "中止しました。何も削除していません。"},
+        {sCliDryRun, "試行のみ: 何も削除していません。"},
+        {sCliProgress, "%1 / %2 個のファイル、毎秒 %3 個、残り %4"},
+        {sCliCounts, "削除: %1 個、失敗: %2 個、飛ばした: %3 個、残った: %4 個（%5 秒）"},
+        {sCliUndoCount, "前回ごみ箱に移動した %1 個のファイルを元に戻せます。"},
+        {sCliProblems, "処理できなかったもの:"},
+        {sCliSmallImages, "小さい画像: 幅 %1 px 未満または高さ %2 px 未満"},
+        {sCliError, "エラー: %1"},
+        {sCliNoValue, "オプション %1 は値を取りません"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},
@@ -73,6 +136,7 @@ const std::map<int, const char*>& Table()
         {sResultsTitle, "(3) 削除結果"},
         {sBannerPlaceholder, "RichEdit1"},
         {sChooseFoldersCaption, "対象フォルダを選択"},
+        {sProgressName, "進行状況"},
     };
     return table;
 }
@@ -82,7 +146,7 @@ const std::map<int, const char*>& Table()
 QString BuiltInString(int id)
 {
     const auto it = Table().find(id);
-    return it == Table().end() ? QString() : QString::fromUtf8(it->second);
+    return it == Table().end() ? BuiltInKindName(id) : QString::fromUtf8(it->second);
 }
 
 QList<int> BuiltInStringIds()
@@ -90,5 +154,7 @@ QList<int> BuiltInStringIds()
     QList<int> ids;
     for (const auto& [id, text] : Table())
         ids.append(id);
+    ids.append(KindNameIds());
+    std::sort(ids.begin(), ids.end());
     return ids;
 }

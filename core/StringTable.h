@@ -53,6 +53,58 @@ enum StringId : int {
     sStopped = 1114,
     sFailedCount = 1115,
 
+    // What the confirmation says of valuable files that would go and of what stays.
+    sValuableWarning = 1120,
+    sValuableKindCount = 1121,
+    sListSeparator = 1122,
+    sStaysSummary = 1123,
+    sNothingStays = 1124,
+    // The names of the valuable kinds (their table: core/FileKinds.cpp).
+    sKindRaw = 1130,
+    sKindSidecar = 1131,
+    sKindMaster = 1132,
+    sKindVideo = 1133,
+    sKindDocument = 1134,
+
+    // The completion box.
+    sDoneWithProblems = 1140,
+    sDoneCounts = 1141,
+    sDoneSkipped = 1142,
+    sDoneUndoHint = 1143,
+    sShowLogButton = 1144,
+    sLogFilePlace = 1145,
+    sUndoNow = 1146,
+
+    // A path that names no folder.
+    sPathMissing = 1150,
+    sPathNotFolder = 1151,
+
+    // The confirmation: the folders whose drive has no usable trash.
+    sPreviewNoTrash = 1170,
+
+    // The command-line tool, marrowgate-cli.
+    sCliHelp = 1300,
+    sCliUsageError = 1301,
+    sCliUnknownOption = 1302,
+    sCliMissingValue = 1303,
+    sCliBadSize = 1304,
+    sCliNoFolder = 1305,
+    sCliUndoWithFolders = 1306,
+    sCliBothModes = 1307,
+    sCliMissing = 1308,
+    sCliNotAFolder = 1309,
+    sCliPrompt = 1310,
+    sCliNoTerminal = 1311,
+    sCliNotConfirmed = 1312,
+    sCliDryRun = 1313,
+    sCliProgress = 1314,
+    sCliCounts = 1315,
+    sCliUndoCount = 1316,
+    sCliProblems = 1317,
+    sCliSmallImages = 1318,
+    sCliError = 1319,
+    sCliNoValue = 1320,
+
     sWindowCaption = 2001,
     sConditionsTitle = 2002,
     sKeepListTitle = 2003,
@@ -75,6 +127,7 @@ enum StringId : int {
     sResultsTitle = 2020,
     sBannerPlaceholder = 2021,
     sChooseFoldersCaption = 2022,
+    sProgressName = 2023,
 };
 
 // The built-in text of an id; the empty text for an unknown id.

@@ -69,14 +69,33 @@ QByteArray TrimBytes(QByteArrayView bytes)
 
 namespace {
 
+// True for bytes shown as they are: no control character, no backslash, none of the
+// invisible characters that change how a line reads (see Escaped), and valid UTF-8.
+// Their UTF-8 forms all start with C2 80-9F, D8 9C or E2 80-81: anything else is plain.
 bool IsPlain(QByteArrayView bytes)
 {
-    for (char ch : bytes) {
-        const uchar byte = uchar(ch);
-        if (byte < 0x20 || byte == 0x7F)
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar byte = uchar(bytes[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\')
             return false;
+        if (byte >= 0xC2 && i + 1 < n) {
+            const uchar next = uchar(bytes[i + 1]);
+            if ((byte == 0xC2 && next <= 0x9F) || (byte == 0xD8 && next == 0x9C)
+                || (byte == 0xE2 && (next == 0x80 || next == 0x81)))
+                return false;
+        }
     }
     return bytes.isValidUtf8();
+}
+
+// Characters a reader of the log would not see as what they are: the C1 controls (U+0085
+// ends a line for Unicode-aware readers), the line and paragraph separators, and the bidi
+// controls, which reorder what follows them on the line.
+bool Escaped(char32_t code)
+{
+    return (code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029 || code == 0x061C || code == 0x200E
+        || code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 // The length of the strict UTF-8 sequence at the start of bytes (no overlong form, no
@@ -121,6 +140,13 @@ void AppendByte(QString& text, uchar byte)
     text += QLatin1Char(digits[byte & 0xF]);
 }
 
+void AppendCode(QString& text, char32_t code)
+{
+    text += QLatin1String("\\u{");
+    text += QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    text += QLatin1Char('}');
+}
+
 } // namespace
 
 QString ShowName(QByteArrayView bytes)
@@ -143,8 +169,12 @@ QString ShowName(QByteArrayView bytes)
             text += QLatin1String("\\r");
         else if (code == u'\t')
             text += QLatin1String("\\t");
+        else if (code == u'\\')
+            text += QLatin1String("\\\\");
         else if (code < 0x20 || code == 0x7F)
             AppendByte(text, uchar(code));
+        else if (Escaped(code))
+            AppendCode(text, code);
         else
             text += QString::fromUcs4(&code, 1);
         bytes = bytes.sliced(length);

@@ -4,8 +4,6 @@
 #include "engine/TrashRecord.h"
 #include "platform/Trash.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -32,23 +30,20 @@ CleanupRun::~CleanupRun()
 
 bool CleanupRun::IsRefusedTarget(const QByteArray& folder)
 {
-    const FolderHandle chosen = FolderHandle::Open(folder);
-    if (!chosen.IsOpen())
-        return false;
-    const EntryId id = chosen.Id();
-    for (const QString& refused : {QDir::rootPath(), QDir::homePath()}) {
-        const FolderHandle other = FolderHandle::Open(QFile::encodeName(refused));
-        if (other.IsOpen() && other.Id() == id)
-            return true;
-    }
-    return false;
+    return ChosenFolder::Open(folder).IsRefusedTarget();
 }
 
 std::optional<RunCounters> CleanupRun::RunFolder(const QByteArray& folder, int total)
 {
-    Chosen chosen = Open(folder);
+    ChosenFolder chosen = ChosenFolder::Open(folder);
+    return RunFolder(chosen, total);
+}
+
+std::optional<RunCounters> CleanupRun::RunFolder(ChosenFolder& chosen, int total)
+{
     if (!chosen.isFolder)
         return std::nullopt;
+    Protect(chosen);
     AddLog(Separator);
     AddLog(QStringLiteral("Starting processing folder: ") + chosen.shown);
     AddLog(QStringLiteral("Excluding extensions: ") + m_options.keepListText);
@@ -56,10 +51,14 @@ std::optional<RunCounters> CleanupRun::RunFolder(const QByteArray& folder, int t
     m_observer.ProgressStart(total);
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
-    const RunCounters counters = ProcessFolder(chosen, &keepList);
+    RunCounters counters = ProcessFolder(chosen, &keepList);
+    // What the walk met; a walk that was stopped did not meet them all, and the folder's
+    // count is then the preview's.
+    if (m_stopped)
+        counters.files = qMax(total, counters.files);
     AddLog(Separator);
     AddLog((m_stopped ? QStringLiteral("Cancelled: ") : QStringLiteral("Finished processing folder: ")) + chosen.shown);
-    AddLog(QStringLiteral("Total files in folder: ") + QString::number(total));
+    AddLog(QStringLiteral("Total files in folder: ") + QString::number(counters.files));
     AddLog(QStringLiteral("Total files targeted for deletion: ") + QString::number(counters.targeted));
     AddLog(QStringLiteral("Successfully deleted: ") + QString::number(counters.deleted));
     AddLog(QStringLiteral("Failed to delete: ") + QString::number(counters.failed));

@@ -6,8 +6,10 @@
 // on) and returns its counters. It holds every folder by a handle (platform/FolderHandle):
 // the chosen folder is opened once, each subfolder relative to its parent and checked to
 // be the folder that was listed, and files are removed relative to their folder, so no
-// step resolves a path again. It stays on the chosen folder's mount and never enters the
-// folders the program needs. Names are bytes; they become text only in log lines.
+// step resolves a path again. It stays on the chosen folder's mount and device and never
+// enters the folders the program needs; a folder it cannot open or read is logged with its
+// reason and counted (RunCounters::skipped). Names are bytes; they become text only in log
+// lines.
 // Its operations live in files of their own:
 //   engine/CleanupRun.cpp       RunFolder: banner, count, walk and totals of one folder
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
@@ -18,6 +20,7 @@
 //   engine/KeepList.cpp         ParseKeepList
 //   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
 
+#include "engine/ChosenFolder.h"
 #include "platform/FolderHandle.h"
 
 #include <QByteArray>
@@ -62,14 +65,19 @@ struct FolderPreview {
     int smallImages = 0; // of them, kept images that would go for their size
     int folders = 0;     // folders that would be removed, the chosen one included
     QMap<QString, Files> byExtension; // what would go, by extension as shown ("" for none)
+    QMap<QString, int> staysByExtension; // what would stay, the same way
     bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
+    QString noTrash;      // why no trash can take its files (trash mode only); empty: one can
 };
 
 // The counters of one chosen folder. After a walk, targeted = deleted + failed.
 struct RunCounters {
+    int files = 0;    // files the walk met, kept or not
     int targeted = 0; // removals attempted
     int deleted = 0;  // removals that succeeded
     int failed = 0;   // removals that failed
+    int skipped = 0;  // folders skipped for a reason (cannot be opened or read) and entries
+                      // that could not be read: failures too, though no removal was tried
 };
 
 // What a run tells the one who started it. Every call comes from the run's own thread.
@@ -106,19 +114,27 @@ public:
     // True once the observer has said not to go on; nothing more is removed after that.
     bool Stopped() const { return m_stopped; }
 
-    // One chosen folder: the banner, a fresh keep list, the walk, the totals. total is its
-    // number of files, as its preview found them (the progress bar's range). A run told to
-    // stop logs "Cancelled: " and the totals of what was done. Nothing, and nothing
-    // logged, when the path names no folder (a file, a missing path).
+    // One chosen folder, opened when it was chosen: the banner, a fresh keep list, the
+    // walk, the totals. total is its number of files as its preview found them (the
+    // progress bar's range); the totals count what the walk itself met. A run told to stop
+    // logs "Cancelled: " and the totals of what was done. Nothing, and nothing logged,
+    // when the chosen path named no folder (a file, a missing path).
+    std::optional<RunCounters> RunFolder(ChosenFolder& chosen, int total);
+    // The same for a folder named by its path, opened now.
     std::optional<RunCounters> RunFolder(const QByteArray& folder, int total);
 
-    // Walks folder as the run would, removing nothing, and counts what would go. Nothing
-    // when the path names no folder.
+    // Walks the chosen folder as the run would, removing nothing, and counts what would go.
+    // Nothing when the path named no folder.
+    std::optional<FolderPreview> Preview(ChosenFolder& chosen);
     std::optional<FolderPreview> Preview(const QByteArray& folder);
 
     // True for a folder that is never the right one to empty: "/" and the user's home
     // folder itself (a folder inside it is fine), by whatever path they are named.
     static bool IsRefusedTarget(const QByteArray& folder);
+
+    // Why no trash can take the files of the chosen folder's file system; empty when one
+    // can (or in permanent mode). Nothing is made to find out.
+    QString TrashProblem(const ChosenFolder& chosen) const;
 
     // The number of files in the tree below folder, as the walk would meet them.
     int CountFiles(const QByteArray& folder);
@@ -151,25 +167,15 @@ public:
     static QByteArray MakeTempName(const QByteArray& base);
 
 private:
-    // A chosen folder, opened once: every step of its count and its walk starts from here.
-    struct Chosen {
-        QByteArray path;     // as given: the log shows it, the trash records it
-        QString shown;       // the same as the log shows it
-        FolderHandle parent; // where it is removed from when it ends up empty
-        QByteArray name;     // its name there
-        FolderHandle handle;
-        EntryId id;
-        quint64 mount = 0;
-        EntryId top;         // the top folder of its mount, where the mount's trash folders are
-        bool isFolder = false; // the path names a folder, even one that cannot be opened
-        bool isProtected = false;
-    };
+    using Chosen = ChosenFolder;
     class Walk;
 
     enum class Action { Keep, RemoveSmallImage, RemoveHtml, Remove };
     class KeepSet;
 
-    Chosen Open(const QByteArray& folder);
+    // Decides whether the run may clean the chosen folder: never one of the program's own
+    // folders, never a trash folder nor anything inside one.
+    void Protect(Chosen& chosen) const;
     int CountFiles(Chosen& chosen);
     Action Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const;
     static bool IsOwnEntry(const Chosen& chosen);
@@ -182,6 +188,9 @@ private:
     // in the trash, written out when the run ends. A failure is logged once.
     void BeginRecord();
     void Record(const TrashedEntry& entry);
+    // A folder removed (for good, in either mode), with its permission bits: recorded in a
+    // trash run, so that the undo makes it again.
+    void RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode);
     void FinishRecord();
     void RecordFailed(const QString& reason);
 

@@ -3,8 +3,11 @@
 #include "core/TextFunctions.h"
 #include "engine/ImageSize.h"
 #include "engine/KeepList.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderReader.h"
 #include "platform/Trash.h"
+
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,7 @@ const Verdict SmallImage{QStringLiteral("Deleted (small-dimension images): "),
                          QStringLiteral("Failed to delete (small-dimension images): ")};
 const Verdict HtmlSafe{QStringLiteral("Deleted (html-safe): "), QStringLiteral("Failed to delete (html-safe): ")};
 const Verdict Plain{QStringLiteral("Deleted: "), QStringLiteral("Failed to delete: ")};
+const QString NoTrash = QStringLiteral("Failed to delete (no trash can be used): ");
 
 bool IsHtml(QByteArrayView ext)
 {
@@ -107,28 +111,13 @@ public:
     }
 };
 
-CleanupRun::Chosen CleanupRun::Open(const QByteArray& folder)
+void CleanupRun::Protect(Chosen& chosen) const
 {
-    Chosen chosen;
-    chosen.path = folder;
-    chosen.shown = ShowName(folder);
-    chosen.parent = FolderHandle::OpenContaining(folder, chosen.name);
-    if (!chosen.name.isEmpty())
-        chosen.handle = chosen.parent.OpenNamed(chosen.name); // a link the user named counts as its folder
-    else
-        chosen.handle = FolderHandle::Open(folder);
-    chosen.isFolder = chosen.handle.IsOpen() || chosen.parent.IsFolder(chosen.name);
     if (!chosen.handle.IsOpen())
-        return chosen;
-    chosen.id = chosen.handle.Id();
-    chosen.mount = chosen.handle.MountId();
+        return;
     const FolderHandle top = chosen.handle.MountTop();
-    chosen.top = top.Id();
-
-    // Never one of the program's own folders, never a trash folder nor anything inside one.
     const bool atMountTop = chosen.parent.IsOpen() && chosen.parent.Id() == chosen.top;
     chosen.isProtected = IsProtected(chosen.id, chosen.name, atMountTop) || IsInsideTrash(chosen.handle, top);
-    return chosen;
 }
 
 // True when a folder above folder, up to its mount's top, is a trash folder.
@@ -166,17 +155,26 @@ bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMoun
 }
 
 // The walk of one chosen folder's tree. A stack holds the folders from the chosen one
-// down to the one at hand; only the one at hand is open (and its listing while it is
-// read). A subfolder is opened from its parent without following a link and checked to
-// be the folder that was listed, on the same mount; when its tree is done, the parent is
-// opened again through ".." and checked to be the same folder. However deep the tree,
-// no more than three handles are open, and no path is ever resolved from its start.
+// down to the one at hand, each with its handle: a subfolder is opened from its parent
+// without following a link, checked to be the folder that was listed, on the same file
+// system and mount, and entered only when it can be searched; when its tree is done, the
+// walk goes back up to the parent's own handle, never through "..". Past HeldLevels
+// levels the handles of the folders above are let go (a deep tree would run out of
+// them): the way back up to one of those is ".." opened again and checked to be the same
+// folder. No path is ever resolved from its start.
 // The walk knows which folders keep something (a file that stays, a link to a folder, a
-// subfolder not walked or not removed): those are never empty, so never removed.
+// subfolder not walked or not removed, an entry it could not read): those are never
+// empty, so never removed. A folder that cannot be opened, entered or listed is skipped
+// with its reason and its siblings are walked; each such folder and each entry that
+// cannot be read is a failure of the run, counted in Failures().
 class CleanupRun::Walk
 {
 public:
     enum class Outcome { Stop, Stays, Goes };
+
+    // How many levels keep their handles open: most trees are no deeper, and a deep tree
+    // still leaves descriptors for the rest of the program, even under a low limit.
+    static constexpr size_t HeldLevels = 16;
 
     Walk(CleanupRun& run, Chosen& chosen, bool reporting)
         : m_run(run)
@@ -194,12 +192,11 @@ public:
     template <typename OnFile, typename OnFolderDone>
     bool Run(OnFile onFile, OnFolderDone onFolderDone)
     {
-        m_here = m_chosen.handle.Reopen();
-        m_levels.append(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false});
+        m_levels.push_back(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false, {}});
         if (!List(onFile))
             return false;
-        while (!m_levels.isEmpty()) {
-            Level& level = m_levels.last();
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
             if (level.next < level.subfolders.size()) {
                 const Subfolder sub = std::move(level.subfolders[level.next++]);
                 if (Enter(level, sub) && !List(onFile))
@@ -208,18 +205,22 @@ public:
             }
             if (m_levels.size() == 1)
                 break; // the chosen folder: its own removal is its caller's
-            const Level done = m_levels.takeLast();
-            FolderHandle parent = m_here.OpenParent(m_levels.last().id);
-            if (!parent.IsOpen()) {
-                // The tree moved while it was walked: the way up is not the way down.
-                m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
-                return false;
+            Level done = std::move(m_levels.back());
+            m_levels.pop_back();
+            Level& up = m_levels.back();
+            if (m_levels.size() > 1 && !up.handle.IsOpen()) {
+                // Let go on the way down: opened again through "..", and only when it is
+                // still the folder that was left.
+                up.handle = done.handle.OpenParent(up.id);
+                if (!up.handle.IsOpen()) {
+                    m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
+                    return false;
+                }
             }
-            if (!onFolderDone(parent, done.name, m_here, done.keeps))
-                m_levels.last().keeps = true;
-            m_here = std::move(parent);
-            m_path.truncate(m_levels.last().pathLength);
-            m_shown.truncate(m_levels.last().shownLength);
+            if (!onFolderDone(Here(), done.name, done.handle, done.keeps))
+                up.keeps = true;
+            m_path.truncate(up.pathLength);
+            m_shown.truncate(up.shownLength);
         }
         return true;
     }
@@ -227,7 +228,9 @@ public:
     const QByteArray& Path() const { return m_path; }
     const QString& Shown() const { return m_shown; }
     // Whether the chosen folder keeps something (once Run has returned true).
-    bool RootKeeps() const { return m_levels.isEmpty() || m_levels.first().keeps; }
+    bool RootKeeps() const { return m_levels.empty() || m_levels.front().keeps; }
+    // Folders skipped for a reason and entries that could not be read.
+    int Failures() const { return m_failures; }
 
 private:
     struct Subfolder {
@@ -242,14 +245,22 @@ private:
         QList<Subfolder> subfolders; // walked once the folder's listing is closed
         qsizetype next;
         bool keeps; // something in it stays
+        FolderHandle handle; // below the chosen folder; let go past HeldLevels
     };
+
+    // The folder at hand: the chosen one is held by its Chosen.
+    const FolderHandle& Here() const
+    {
+        return m_levels.size() == 1 ? m_chosen.handle : m_levels.back().handle;
+    }
 
     // Reads the folder at hand: its files now, its subfolders for later.
     template <typename OnFile>
     bool List(OnFile& onFile)
     {
-        Level& level = m_levels.last();
-        FolderReader reader(m_here);
+        Level& level = m_levels.back();
+        const FolderHandle& here = Here();
+        FolderReader reader(here);
         FolderReader::Entry entry;
         while (reader.Next(entry)) {
             switch (entry.kind) {
@@ -259,14 +270,25 @@ private:
             case FolderReader::Kind::FolderLink:
                 level.keeps = true; // never entered, never removed
                 break;
+            case FolderReader::Kind::Unreadable:
+                level.keeps = true; // what it is is unknown: it stays
+                Failed(QStringLiteral("Failed to read: "), m_shown + QLatin1Char('/') + ShowName(entry.name),
+                       entry.error);
+                break;
             case FolderReader::Kind::File:
-                switch (onFile(m_here, entry.name)) {
+                switch (onFile(here, entry.name)) {
                 case Outcome::Stop: return false;
                 case Outcome::Stays: level.keeps = true; break;
                 case Outcome::Goes: break;
                 }
                 break;
             }
+        }
+        if (reader.Error() != 0) {
+            // What the listing did not reach stays, and so does the folder; the
+            // subfolders it met are still walked.
+            level.keeps = true;
+            Failed(QStringLiteral("Skipped folder (cannot be read): "), m_shown, reader.Error());
         }
         return true;
     }
@@ -277,15 +299,24 @@ private:
         m_path += '/' + sub.name;
         m_shown += QLatin1Char('/') + ShowName(sub.name);
         bool entered = false;
+        int error = 0;
         if (m_run.IsProtected(sub.id, sub.name, level.id == m_chosen.top)) {
             Report(QStringLiteral("Skipped folder (protected): "));
-        } else if (FolderHandle child = m_here.OpenChild(sub.name, sub.id); !child.IsOpen()) {
-            // gone, replaced or refused since it was listed: not entered
+        } else if (sub.id.device != level.id.device) {
+            // Another device is another file system (a btrfs subvolume, a mount), as
+            // find -xdev has it; asked before it is opened.
+            Report(QStringLiteral("Skipped folder (another file system): "));
+        } else if (FolderHandle child = Here().OpenChild(sub.name, sub.id, &error); !child.IsOpen()) {
+            // Gone or replaced since it was listed: not entered, and no failure.
+            if (error != 0)
+                Failed(QStringLiteral("Skipped folder (cannot be opened): "), m_shown, error);
         } else if (child.MountId() != m_chosen.mount) {
             Report(QStringLiteral("Skipped folder (another file system): "));
         } else {
-            m_levels.append(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false});
-            m_here = std::move(child);
+            // Far down, the folder above lets go of its handle: ".." is checked on the way back.
+            if (m_levels.size() > HeldLevels)
+                level.handle.Close();
+            m_levels.push_back(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false, std::move(child)});
             entered = true;
         }
         if (!entered) {
@@ -302,13 +333,25 @@ private:
             m_run.AddLog(prefix + m_shown);
     }
 
+    // A folder or an entry the walk could not read: logged with the system's reason,
+    // told to the observer as a failure, counted.
+    void Failed(const QString& prefix, const QString& shown, int error)
+    {
+        ++m_failures;
+        if (!m_reporting)
+            return;
+        const QString reason = FileSystem::ErrorText(error);
+        m_run.AddLog(prefix + shown + QStringLiteral(": ") + reason);
+        m_run.m_observer.RemovalFailed(shown, reason);
+    }
+
     CleanupRun& m_run;
     Chosen& m_chosen;
     const bool m_reporting; // skipped folders are told once, by the walk that removes
     QByteArray m_path;      // of the folder at hand, as given
     QString m_shown;        // the same as the log shows it
-    FolderHandle m_here;
-    QList<Level> m_levels;
+    std::vector<Level> m_levels; // handles cannot be copied, so no QList
+    int m_failures = 0;
 };
 
 // What happens to one file, from its name (and, for a kept image under the small-image
@@ -331,7 +374,8 @@ CleanupRun::Action CleanupRun::Decide(const FolderHandle& folder, QByteArrayView
 
 int CleanupRun::CountFiles(const QByteArray& folder)
 {
-    Chosen chosen = Open(folder);
+    Chosen chosen = Chosen::Open(folder);
+    Protect(chosen);
     return CountFiles(chosen);
 }
 
@@ -353,7 +397,8 @@ bool CleanupRun::IsFolderEmpty(const FolderHandle& folder)
 
 RunCounters CleanupRun::ProcessFolder(const QByteArray& folder, const QStringList* keepList)
 {
-    Chosen chosen = Open(folder);
+    Chosen chosen = Chosen::Open(folder);
+    Protect(chosen);
     return ProcessFolder(chosen, keepList);
 }
 
@@ -362,6 +407,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     RunCounters counters;
     if (!keepList || keepList->isEmpty()) {
         AddLog(QStringLiteral("Skipped folder (no extensions specified): ") + chosen.shown);
+        counters.files = CountFiles(chosen); // the totals still say what the folder holds
         return counters;
     }
     if (chosen.isProtected) {
@@ -370,9 +416,12 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     }
     const KeepSet keep(*keepList);
     Walk walk(*this, chosen, true);
+    // Where no trash can take the files, those that would go stay, each told with the reason.
+    const QString noTrash = TrashProblem(chosen);
 
     // One file: decided, removed when it goes, logged and counted.
     const auto decide = [&](const FolderHandle& folder, QByteArrayView entry) {
+        ++counters.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
             m_stopped = true;
@@ -383,13 +432,20 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             return Walk::Outcome::Stays;
 
         const QByteArray name = entry.toByteArray();
+        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
+        if (!noTrash.isEmpty()) {
+            AddLog(NoTrash + shown);
+            ++counters.targeted;
+            ++counters.failed;
+            m_observer.RemovalFailed(shown, noTrash);
+            return Walk::Outcome::Stays;
+        }
         const QByteArray path = walk.Path() + '/' + name;
         const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder, name, path)
                                                           : RemoveFile(folder, name, path);
         const Verdict& verdict = action == Action::RemoveSmallImage ? SmallImage
             : action == Action::RemoveHtml                          ? HtmlSafe
                                                                     : Plain;
-        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
         AddLog((removed ? verdict.done : verdict.failed) + shown);
         ++counters.targeted;
         ++(removed ? counters.deleted : counters.failed);
@@ -400,19 +456,30 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     // A subfolder whose tree is done goes when it is empty, deepest first. The removal
     // itself is the emptiness test: it removes only an empty folder, at the moment it is
     // made. A folder known to keep something is not tried.
-    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle&,
+    const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder,
                                      bool keeps) {
-        if (keeps || !parent.RemoveFolder(name))
+        if (keeps)
             return false;
+        const uint mode = folder.Mode(); // for the undo, which makes it again
+        if (!parent.RemoveFolder(name))
+            return false;
+        RecordFolder(parent, name, mode);
         AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
         return true;
     };
-    if (!walk.Run(decide, removeWhenEmpty))
+    const bool walked = walk.Run(decide, removeWhenEmpty);
+    counters.skipped = walk.Failures();
+    if (!walked)
         return counters;
 
     // The chosen folder itself goes too when it is empty.
-    if (!walk.RootKeeps() && IsOwnEntry(chosen) && chosen.parent.RemoveFolder(chosen.name))
-        AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+    if (!walk.RootKeeps() && IsOwnEntry(chosen)) {
+        const uint mode = chosen.handle.Mode();
+        if (chosen.parent.RemoveFolder(chosen.name)) {
+            RecordFolder(chosen.parent, chosen.name, mode);
+            AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+        }
+    }
     return counters;
 }
 
@@ -427,12 +494,18 @@ bool CleanupRun::IsOwnEntry(const Chosen& chosen)
 
 std::optional<FolderPreview> CleanupRun::Preview(const QByteArray& folder)
 {
+    ChosenFolder chosen = ChosenFolder::Open(folder);
+    return Preview(chosen);
+}
+
+std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
+{
     FolderPreview preview;
     QStringList keepList;
     ParseKeepList(m_options.keepListText, keepList);
-    Chosen chosen = Open(folder);
     if (!chosen.isFolder)
         return std::nullopt;
+    Protect(chosen);
     if (!chosen.handle.IsOpen())
         return preview;
     if (keepList.isEmpty() || chosen.isProtected) {
@@ -453,6 +526,7 @@ std::optional<FolderPreview> CleanupRun::Preview(const QByteArray& folder)
         const Action action = Decide(folder, entry, keep);
         if (action == Action::Keep) {
             ++preview.stays;
+            ++preview.staysByExtension[ShownExtension(ExtensionOf(entry))];
             return Walk::Outcome::Stays;
         }
         const qint64 size = qMax<qint64>(folder.EntrySize(entry.toByteArray()), 0);

@@ -36,3 +36,11 @@ bool CleanupRun::RemoveFile(const QByteArray& path)
     const FolderHandle folder = FolderHandle::OpenContaining(path, name);
     return RemoveFile(folder, name, path);
 }
+
+QString CleanupRun::TrashProblem(const ChosenFolder& chosen) const
+{
+    QString reason;
+    if (m_options.useTrash && chosen.handle.IsOpen() && !m_trash->CanTrashFrom(chosen.handle, reason))
+        return reason;
+    return QString();
+}

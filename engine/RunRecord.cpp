@@ -5,7 +5,8 @@
 // What a run moves to the trash is recorded, so that the last trash run can be undone
 // (engine/TrashUndo). The record is begun by the run's first removal, whatever the mode:
 // from then on it is this run's, and an older run's entries are gone; a permanent run
-// leaves it empty, since the last run is then nothing the trash can undo.
+// leaves it empty, since the last run is then nothing the trash can undo. A trash run
+// records the folders it removes too, empty ones included, with their modes.
 
 void CleanupRun::BeginRecord()
 {
@@ -30,6 +31,20 @@ void CleanupRun::Record(const TrashedEntry& entry)
 {
     QString reason;
     if (!m_record->Add(entry, reason))
+        RecordFailed(reason);
+}
+
+void CleanupRun::RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode)
+{
+    BeginRecord();
+    if (!m_record)
+        return;
+    // Where it really was, as the trash records its files: the undo follows no link.
+    const QByteArray where = parent.RealPath();
+    if (where.isEmpty())
+        return; // the parent is gone too: nowhere to make it again
+    QString reason;
+    if (!m_record->AddFolder({where.endsWith('/') ? where + name : where + '/' + name, mode}, reason))
         RecordFailed(reason);
 }
 

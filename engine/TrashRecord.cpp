@@ -14,6 +14,14 @@ QByteArray Line(const TrashedEntry& entry)
         + entry.original.toPercentEncoding("/") + '\n';
 }
 
+const QByteArray FolderMark("folder");
+
+QByteArray FolderLine(const RemovedFolder& folder)
+{
+    return FolderMark + ' ' + QByteArray::number(folder.mode & 07777, 8) + ' ' + folder.path.toPercentEncoding("/")
+        + '\n';
+}
+
 // The whole record, over the old one, or made anew unless onlyOverOld.
 bool Replace(const QString& path, const QByteArray& bytes, QString& reason, bool onlyOverOld = false)
 {
@@ -60,6 +68,14 @@ bool TrashRecord::Add(const TrashedEntry& entry, QString& reason)
     return Flush(reason);
 }
 
+bool TrashRecord::AddFolder(const RemovedFolder& folder, QString& reason)
+{
+    m_gathered += FolderLine(folder);
+    if (m_gathered.size() < FlushBytes && !m_sinceFlush.hasExpired(FlushPeriodMs))
+        return true;
+    return Flush(reason);
+}
+
 bool TrashRecord::Flush(QString& reason)
 {
     m_sinceFlush.start();
@@ -77,7 +93,15 @@ bool TrashRecord::Flush(QString& reason)
 
 bool TrashRecord::Read(const QString& path, QList<TrashedEntry>& entries, QString& reason)
 {
+    QList<RemovedFolder> folders;
+    return Read(path, entries, folders, reason);
+}
+
+bool TrashRecord::Read(const QString& path, QList<TrashedEntry>& entries, QList<RemovedFolder>& folders,
+                       QString& reason)
+{
     entries.clear();
+    folders.clear();
     RegularFile file;
     if (!file.Open(path, RegularFile::Links::Refuse, RegularFile::Mode::Read, reason))
         return false;
@@ -96,9 +120,18 @@ bool TrashRecord::Read(const QString& path, QList<TrashedEntry>& entries, QStrin
     const QList<QByteArray> lines = bytes.mid(Heading.size()).split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> parts = lines.at(i).split(' ');
-        if (parts.size() != 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty() || parts.at(2).isEmpty()) {
+        bool modeRead = false;
+        const uint mode = parts.size() == 3 && parts.at(0) == FolderMark ? parts.at(1).toUInt(&modeRead, 8) : 0;
+        if (modeRead && mode <= 07777 && parts.at(2).startsWith('/')) {
+            folders.append({QByteArray::fromPercentEncoding(parts.at(2)), mode});
+            continue;
+        }
+        // A trash folder is an absolute path: no entry line starts as a folder line does.
+        if (parts.size() != 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty() || parts.at(2).isEmpty()
+            || parts.at(0) == FolderMark) {
             reason = QStringLiteral("line %1 is not an entry").arg(i + 2);
             entries.clear();
+            folders.clear();
             return false;
         }
         entries.append({QByteArray::fromPercentEncoding(parts.at(0)), QByteArray::fromPercentEncoding(parts.at(1)),
@@ -109,7 +142,15 @@ bool TrashRecord::Read(const QString& path, QList<TrashedEntry>& entries, QStrin
 
 bool TrashRecord::Write(const QString& path, const QList<TrashedEntry>& entries, QString& reason)
 {
+    return Write(path, entries, {}, reason);
+}
+
+bool TrashRecord::Write(const QString& path, const QList<TrashedEntry>& entries, const QList<RemovedFolder>& folders,
+                        QString& reason)
+{
     QByteArray bytes = Heading;
+    for (const RemovedFolder& folder : folders)
+        bytes += FolderLine(folder);
     for (const TrashedEntry& entry : entries)
         bytes += Line(entry);
     return Replace(path, bytes, reason);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cstdio>
 #include <utility>
@@ -53,6 +54,46 @@ Answer EscapeAnswer(Buttons buttons)
     return Answer::Ok;
 }
 
+// A box that stays on the screen: when it would be taller than the screen, the end of its
+// text moves to the top of its details, which scroll. Measured when the box is shown, at
+// the width Qt then gives it.
+class FittingBox : public QMessageBox
+{
+public:
+    FittingBox(QWidget* parent, QString details)
+        : QMessageBox(parent)
+        , m_details(std::move(details))
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box to its text
+        const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!shownOn)
+            return;
+        const QRect available = shownOn->availableGeometry();
+        const int room = available.height() - (frameGeometry().height() - height());
+        QStringList lines = text().split(QLatin1Char('\n'));
+        QStringList moved;
+        while (height() > room && lines.size() > 3) {
+            moved.prepend(lines.takeLast());
+            setText(lines.join(QLatin1Char('\n')) + QStringLiteral("\n…"));
+            setDetailedText(moved.join(QLatin1Char('\n')).trimmed()
+                            + (m_details.isEmpty() ? QString() : QStringLiteral("\n\n") + m_details));
+        }
+        // Inside the screen, as far as it fits.
+        QRect frame = frameGeometry();
+        frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() + 1 - frame.width())));
+        frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() + 1 - frame.height())));
+        move(frame.topLeft());
+    }
+
+private:
+    QString m_details;
+};
+
 Answer ShowRealBox(const Box& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -62,7 +103,7 @@ Answer ShowRealBox(const Box& request)
                      request.text.toLocal8Bit().constData());
         return EscapeAnswer(request.buttons);
     }
-    QMessageBox box(QApplication::activeWindow());
+    FittingBox box(QApplication::activeWindow(), request.details);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
     box.setText(request.text);
@@ -79,6 +120,20 @@ Answer ShowRealBox(const Box& request)
         buttons = {{box.addButton(QMessageBox::Yes), Answer::Yes}, {box.addButton(QMessageBox::No), Answer::No}};
         break;
     }
+    if (!request.extraButton.isEmpty())
+        buttons.append({box.addButton(request.extraButton, QMessageBox::AcceptRole), Answer::Extra});
+    QPushButton* actionButton = nullptr;
+    if (!request.actionButton.isEmpty() && request.action)
+        actionButton = box.addButton(request.actionButton, QMessageBox::ActionRole);
+    if (request.detailsOpen && !request.details.isEmpty()) {
+        // The details button is the one action button that is not ours.
+        for (QAbstractButton* button : box.buttons()) {
+            if (button != actionButton && box.buttonRole(button) == QMessageBox::ActionRole) {
+                button->click();
+                break;
+            }
+        }
+    }
     const Answer escape = EscapeAnswer(request.buttons);
     for (const auto& [button, answer] : buttons) {
         if (answer == escape)
@@ -89,6 +144,10 @@ Answer ShowRealBox(const Box& request)
     if (!box.defaultButton())
         box.setDefaultButton(buttons.first().first);
     box.exec();
+    while (actionButton && box.clickedButton() == actionButton) {
+        request.action(); // the box stays: shown again until another button closes it
+        box.exec();
+    }
     for (const auto& [button, answer] : buttons) {
         if (box.clickedButton() == button)
             return answer;

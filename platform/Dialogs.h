@@ -11,7 +11,7 @@ namespace Dialogs {
 
 enum class Buttons { Ok, OkCancel, YesNo };
 enum class Icon { None, Error, Warning, Information };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Extra };
 
 struct Box {
     QString text;
@@ -20,6 +20,12 @@ struct Box {
     Icon icon = Icon::None;
     Answer defaultButton = Answer::Ok; // the button Enter presses (Ok or Yes by default)
     QString details = QString();       // shown on request below the text
+    bool detailsOpen = false;          // the details show at once
+    // A button of the box's own beside the others (empty: none): choosing it answers Extra.
+    QString extraButton = QString();
+    // A button that does something and leaves the box open (empty: none).
+    QString actionButton = QString();
+    std::function<void()> action = {};
 };
 
 // Shows a modal box and returns the button chosen; closing the box answers Cancel for an

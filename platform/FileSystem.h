@@ -13,4 +13,8 @@ QString ErrorText(int error);
 // (Linux: NAME_MAX; Windows: 255 UTF-16 units, which never take fewer bytes in UTF-8).
 constexpr int NameMaxBytes = 255;
 
+// Lets the process hold as many open files as the system allows it (the soft limit raised
+// to the hard one): a cleanup holds every folder it was given open until its end.
+void RaiseOpenFileLimit();
+
 } // namespace FileSystem

@@ -34,8 +34,11 @@ public:
     static FolderHandle OpenContaining(const QByteArray& path, QByteArray& name);
 
     // The subfolder name, never through a link, and only when it is still the folder
-    // expected (listed before): anything else there gives a closed handle.
-    FolderHandle OpenChild(const QByteArray& name, const EntryId& expected) const;
+    // expected (listed before) and can be entered: anything else there gives a closed
+    // handle. *error (when given) is then the system's error number when that folder is
+    // there but cannot be opened or entered (a folder that can be listed but not searched),
+    // and 0 when it is gone or another entry has its name now.
+    FolderHandle OpenChild(const QByteArray& name, const EntryId& expected, int* error = nullptr) const;
     // The subfolder or the link to a folder called name (a chosen folder's own name).
     FolderHandle OpenNamed(const QByteArray& name) const;
     // The folder above this one, only when it is still the folder expected.
@@ -51,6 +54,8 @@ public:
     void Close();
 
     EntryId Id() const;
+    // The folder's permission bits (07777); 0 when the system cannot tell.
+    uint Mode() const;
     // The mount this folder is on (bind mounts are mounts of their own); where the system
     // cannot tell, its file system.
     quint64 MountId() const;

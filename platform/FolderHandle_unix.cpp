@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderHandle_unix.h"
 
+#include "platform/FileSystemFaults.h"
 #include "platform/FileSystem_unix.h"
 
 #include <cerrno>
@@ -72,11 +73,35 @@ FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& na
     return Open(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash));
 }
 
-FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected) const
+FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected, int* error) const
 {
+    int failure = 0;
+    if (error)
+        *error = 0;
     if (!IsOpen() || name.contains('\0'))
         return FolderHandle();
-    return FolderHandle(Checked(openat(int(m_handle), name.constData(), FolderFlags | O_NOFOLLOW), expected));
+    int fd = -1;
+    if (int fault = FileSystemFaults::Fail(FileSystemFaults::Call::OpenFolder)) {
+        failure = fault;
+    } else if (fd = openat(int(m_handle), name.constData(), FolderFlags | O_NOFOLLOW); fd < 0) {
+        // Gone, a link or a file now: no folder of that name to open, which is no error.
+        if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+            failure = errno;
+    } else {
+        // Its status read through "." needs the right to search it, as everything done
+        // inside it does: a folder that can be read but not entered is refused here.
+        struct stat st;
+        if (fstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            failure = errno;
+        } else if (S_ISDIR(st.st_mode) && IdOf(st) == expected) {
+            return FolderHandle(fd);
+        }
+        close(fd);
+    }
+    if (error)
+        *error = failure;
+    errno = failure ? failure : ENOENT;
+    return FolderHandle();
 }
 
 FolderHandle FolderHandle::OpenNamed(const QByteArray& name) const
@@ -124,6 +149,14 @@ EntryId FolderHandle::Id() const
     if (!IsOpen() || fstat(int(m_handle), &st) != 0)
         return {};
     return IdOf(st);
+}
+
+uint FolderHandle::Mode() const
+{
+    struct stat st;
+    if (!IsOpen() || fstat(int(m_handle), &st) != 0)
+        return 0;
+    return uint(st.st_mode & 07777);
 }
 
 quint64 FolderHandle::MountId() const

@@ -14,12 +14,14 @@ public:
         File,       // anything that is not a folder, a link to a file or a dangling link included
         Folder,     // a real folder
         FolderLink, // a link to a folder: never entered
+        Unreadable, // an entry whose status could not be read (error says why)
     };
 
     struct Entry {
         QByteArrayView name; // valid until the next call
         Kind kind = Kind::File;
         EntryId id;          // of a folder: what the listing saw, to check it when it is opened
+        int error = 0;       // of an unreadable entry: the system's error number
     };
 
     explicit FolderReader(const FolderHandle& folder);
@@ -31,9 +33,14 @@ public:
     // False when the folder could not be read.
     bool IsOpen() const { return m_listing != nullptr; }
 
-    // The next entry; false at the end (or on a read error).
+    // The next entry; false at the end, or when the listing failed (then Error() says why).
     bool Next(Entry& entry);
+
+    // Why the listing could not be opened or read to its end: the system's error number;
+    // 0 while it reads well.
+    int Error() const { return m_error; }
 
 private:
     void* m_listing = nullptr;
+    int m_error = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/FolderReader.h"
 
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle_unix.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,19 +12,25 @@
 FolderReader::FolderReader(const FolderHandle& folder)
 {
     const int handle = NativeHandle(folder);
-    if (handle < 0)
+    if (handle < 0) {
+        m_error = EBADF;
         return;
+    }
     // A listing of its own on a copy of the handle (which shares its reading position:
     // the listing starts from the beginning).
     const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return;
+    }
     m_listing = fdopendir(fd);
     if (!m_listing) {
+        m_error = errno;
         close(fd);
         return;
     }
     rewinddir(static_cast<DIR*>(m_listing));
+    m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List);
 }
 
 FolderReader::~FolderReader()
@@ -33,21 +41,36 @@ FolderReader::~FolderReader()
 
 bool FolderReader::Next(Entry& entry)
 {
-    if (!m_listing)
+    if (!m_listing || m_error)
         return false;
     DIR* dir = static_cast<DIR*>(m_listing);
-    while (const dirent* found = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* found = readdir(dir);
+        if (!found) {
+            m_error = errno; // 0 at the end of the listing
+            return false;
+        }
         const char* raw = found->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
+        entry.name = QByteArrayView(raw);
 
         // The entry's type comes with the listing; a stat only where it does not, for
         // links, and for folders, whose identity is checked when they are opened.
         unsigned char type = found->d_type;
         struct stat st;
         if (type == DT_UNKNOWN || type == DT_DIR) {
-            if (fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            int error = FileSystemFaults::Fail(FileSystemFaults::Call::Status);
+            if (!error && fstatat(dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                error = errno;
+            if (error == ENOENT)
                 continue; // gone since it was listed
+            if (error) {
+                entry.kind = Kind::Unreadable;
+                entry.error = error;
+                return true;
+            }
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
         }
         if (type == DT_DIR) {
@@ -58,8 +81,6 @@ bool FolderReader::Next(Entry& entry)
         } else {
             entry.kind = Kind::File;
         }
-        entry.name = QByteArrayView(raw);
         return true;
     }
-    return false;
 }

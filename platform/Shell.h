@@ -10,6 +10,11 @@ namespace Shell {
 
 bool OpenUrl(const QUrl& url);
 
+// Shows a file in the user's file manager: selected in its folder where the file manager
+// offers that (org.freedesktop.FileManager1), else its folder opened. Through the same
+// handler as OpenUrl when one is set (it is given the folder).
+bool ShowFile(const QString& path);
+
 using OpenUrlHandler = std::function<bool(const QUrl& url)>;
 
 // An empty handler restores the real opener.

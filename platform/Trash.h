@@ -49,6 +49,11 @@ public:
     // The same for a file named by its path (the folders on the way are followed).
     bool MoveToTrash(const QString& path);
 
+    // Whether files of folder's file system can go to a trash: the home trash on its file
+    // system, elsewhere a trash folder at the top of the mount, as they are or as a move
+    // would make them. Nothing is made to find out. On false, reason says why.
+    bool CanTrashFrom(const FolderHandle& folder, QString& reason);
+
     // Why the last move failed ("Permission denied", "a folder, not a file").
     const QString& FailureReason() const;
 
@@ -58,6 +63,17 @@ public:
     // missing ones are made, private to their owner), and then the record is removed.
     // reason tells why when the result is not Restored. Never throws.
     RestoreResult Restore(const TrashedEntry& entry, QString& reason);
+
+    // Makes again a folder a trash run removed (a folder never goes to the trash): the
+    // folder at the absolute path, with the permission bits mode, reached as a restored
+    // file's place is (missing folders above it made as a restore makes them). made says
+    // whether it was made; a folder already there is left as it is (Restored, not made).
+    // reason tells why when the result is not Restored. Never throws.
+    RestoreResult RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason);
+
+    // True when something stands at the absolute path, reached through real folders only:
+    // a file that has left the trash may have been put back already.
+    bool IsInPlace(const QByteArray& path);
 
     // True when the folder id (called name, in a folder at the top of its mount when
     // atMountTop) is a trash folder: the home trash, or a trash at the top of a mount.

@@ -113,6 +113,32 @@ bool SetUpTopdirTrash(const FolderHandle& top, TrashFolder& folder)
     return own.IsOpen() && SetUpSubfolders(std::move(own), uid, folder);
 }
 
+// Whether a trash folder of the owner's is at name in parent, or could be made there:
+// the check of MakeFolder and SetUpSubfolders, made without making anything.
+bool CouldHold(const FolderHandle& parent, const QByteArray& name, uid_t owner)
+{
+    const int fd = NativeHandle(parent);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == owner
+        && faccessat(fd, name.constData(), W_OK | X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool CouldUseTrash(const FolderHandle& parent, const QByteArray& name, uid_t owner)
+{
+    if (!CouldHold(parent, name, owner))
+        return false;
+    EntryId id;
+    bool isFolder = false;
+    if (!parent.EntryInfo(name, id, isFolder))
+        return true; // made with its subfolders when the first file goes
+    const FolderHandle trash = parent.OpenChild(name, id);
+    return trash.IsOpen() && CouldHold(trash, "files", owner) && CouldHold(trash, "info", owner);
+}
+
 // The name under which a file is kept in the trash: the file's own name, cut short enough
 // that NAME.trashinfo fits a folder entry (whole UTF-8 characters only).
 QByteArray FitName(const QByteArray& name, int reserve)
@@ -274,7 +300,9 @@ struct Trash::State {
     void Forget(const TrashFolder* trash);
 
     TrashFolder* Source(const QByteArray& path, int& error);
+    static constexpr quint64 AnyDevice = ~quint64(0);
     bool Place(const QByteArray& folder, quint64 device, QByteArray& obstacle, int& error);
+    void GiveToParentOwner(const FolderHandle& parent, const FolderHandle& made);
 };
 
 // The file system of the home trash: of the trash folder itself, or of the folder it
@@ -359,6 +387,36 @@ TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, c
     }
     original = realSlash.mid(it->second.topdir.size()) + name;
     return &it->second;
+}
+
+bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
+{
+    const uid_t uid = getuid();
+    const EntryId id = folder.Id();
+    if (!m_state->homeTrash.isEmpty() && dev_t(id.device) == m_state->HomeDevice()) {
+        // The home trash, or the nearest folder above it that exists, where it will be made.
+        QByteArray path = m_state->homeTrash;
+        QByteArray name;
+        FolderHandle above = FolderHandle::OpenContaining(path, name);
+        while (!above.IsOpen() && path.size() > 1) {
+            path.truncate(qMax(1, int(path.lastIndexOf('/'))));
+            above = FolderHandle::OpenContaining(path, name);
+        }
+        if (above.IsOpen() && (name.isEmpty() || CouldUseTrash(above, name, uid)))
+            return true;
+        reason = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(m_state->homeTrash);
+        return false;
+    }
+    const FolderHandle top = folder.MountTop();
+    const QByteArray own = QByteArray::number(qulonglong(uid));
+    struct stat st;
+    if (fstatat(NativeHandle(top), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISVTX) && CouldUseTrash(top.OpenChild(".Trash", IdOf(st)), own, uid))
+        return true;
+    if (top.IsOpen() && CouldUseTrash(top, ".Trash-" + own, uid))
+        return true;
+    reason = QStringLiteral("no trash can be made on this file system");
+    return false;
 }
 
 // Local time, as the trash wants it: 2025-03-07T14:05:09. Read from the precise clock:
@@ -525,7 +583,7 @@ bool Trash::State::Place(const QByteArray& folder, quint64 device, QByteArray& o
         bool isFolder = false;
         bool made = false;
         if (!here.EntryInfo(step, id, isFolder)) {
-            if (here.Id().device != device) {
+            if (device != AnyDevice && here.Id().device != device) {
                 error = EXDEV;
                 return false;
             }
@@ -549,12 +607,8 @@ bool Trash::State::Place(const QByteArray& folder, quint64 device, QByteArray& o
             error = errno ? errno : ENOENT;
             return false;
         }
-        struct stat parent;
-        if (made && geteuid() == 0 && fstat(NativeHandle(here), &parent) == 0 && parent.st_uid != 0) {
-            if (fchown(NativeHandle(next), parent.st_uid, parent.st_gid) != 0) {
-                // Then it stays root's, as any folder root makes.
-            }
-        }
+        if (made)
+            GiveToParentOwner(here, next);
         here = std::move(next);
     }
     if (!here.IsOpen()) {
@@ -564,6 +618,17 @@ bool Trash::State::Place(const QByteArray& folder, quint64 device, QByteArray& o
     lastPlace = folder;
     lastPlaceFolder = std::move(here);
     return true;
+}
+
+// A folder root makes for a restore belongs to the owner of the folder it is made in.
+void Trash::State::GiveToParentOwner(const FolderHandle& parent, const FolderHandle& made)
+{
+    struct stat st;
+    if (geteuid() == 0 && fstat(NativeHandle(parent), &st) == 0 && st.st_uid != 0) {
+        if (fchown(NativeHandle(made), st.st_uid, st.st_gid) != 0) {
+            // Then it stays root's, as any folder root makes.
+        }
+    }
 }
 
 Trash::Trash()
@@ -677,6 +742,80 @@ bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTo
     for (const auto& [mount, trash] : m_state->mounts) {
         if (holds(trash))
             return true;
+    }
+    return false;
+}
+
+RestoreResult Trash::RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason)
+{
+    made = false;
+    reason.clear();
+    try {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray base = path.mid(slash + 1);
+        if (!path.startsWith('/') || base.isEmpty() || base == "." || base == ".." || path.contains('\0')) {
+            reason = QStringLiteral("not a place a folder can be made");
+            return RestoreResult::OtherRecord;
+        }
+        QByteArray obstacle;
+        int error = 0;
+        if (!m_state->Place(slash == 0 ? QByteArray("/") : path.left(slash), State::AnyDevice, obstacle, error)) {
+            if (!obstacle.isEmpty()) {
+                reason = QStringLiteral("not a folder: ") + QString::fromUtf8(obstacle);
+                return RestoreResult::PlaceTaken;
+            }
+            reason = FileSystem::ErrorText(error);
+            return RestoreResult::Failed;
+        }
+        const FolderHandle& parent = m_state->lastPlaceFolder;
+        // Made private, then given its owner and its own mode: never open to others before.
+        const bool there = mkdirat(NativeHandle(parent), base.constData(), 0700) != 0;
+        if (there && errno != EEXIST) {
+            reason = FileSystem::ErrorText(errno);
+            return RestoreResult::Failed;
+        }
+        made = !there;
+        EntryId id;
+        bool isFolder = false;
+        if (!parent.EntryInfo(base, id, isFolder) || !isFolder) {
+            made = false;
+            reason = QStringLiteral("something else is there now");
+            return RestoreResult::PlaceTaken;
+        }
+        if (!made)
+            return RestoreResult::Restored; // there already: as it is
+        const FolderHandle folder = parent.OpenChild(base, id);
+        if (!folder.IsOpen() || fchmod(NativeHandle(folder), mode_t(mode & 07777)) != 0) {
+            reason = FileSystem::ErrorText(errno);
+            return RestoreResult::Failed;
+        }
+        m_state->GiveToParentOwner(parent, folder);
+        return RestoreResult::Restored;
+    } catch (...) {
+        reason = QStringLiteral("out of memory");
+        return RestoreResult::Failed;
+    }
+}
+
+bool Trash::IsInPlace(const QByteArray& path)
+{
+    if (!path.startsWith('/') || path.contains('\0'))
+        return false;
+    FolderHandle here = FolderHandle::Open("/");
+    const QList<QByteArray> steps = path.mid(1).split('/');
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QByteArray& step = steps.at(i);
+        if (step.isEmpty() || step == "." || step == "..")
+            return false;
+        EntryId id;
+        bool isFolder = false;
+        if (!here.EntryInfo(step, id, isFolder))
+            return false;
+        if (i + 1 == steps.size())
+            return true;
+        if (!isFolder)
+            return false;
+        here = here.OpenChild(step, id);
     }
     return false;
 }

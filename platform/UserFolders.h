@@ -16,6 +16,9 @@ QString Log();
 // read-only mount, an immutable folder, a folder of Program Files: false).
 bool Writable(const QString& folder);
 
+// True when file exists as a file and this user may write it, as the system answers.
+bool FileWritable(const QString& file);
+
 // Makes folder and its missing parents, each the user's own.
 void Make(const QString& folder);
 

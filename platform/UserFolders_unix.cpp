@@ -37,6 +37,12 @@ bool Writable(const QString& folder)
     return QFileInfo(folder).isWritable();
 }
 
+bool FileWritable(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.isFile() && info.isWritable();
+}
+
 // Each missing folder readable by the user only.
 void Make(const QString& path)
 {

@@ -55,6 +55,25 @@ bool Writable(const QString& folder)
     return true;
 }
 
+// The file is opened for writing, sharing everything, and closed untouched: what the
+// read-only attribute, the file's security and the volume answer together.
+bool FileWritable(const QString& file)
+{
+    const std::wstring path = FileSystem::LongPath(file.toUtf8());
+    if (path.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
 // The folders take the security of the user's profile folder they are made in.
 void Make(const QString& folder)
 {

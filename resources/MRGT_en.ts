@@ -69,21 +69,30 @@ Please wait a little longer.</translation>
         <source>1040</source>
         <translation>Undo</translation>
     </message>
-    <message id="1041">
+    <message id="1041" numerus="yes">
         <source>1041</source>
-        <translation>Put back the %1 files the last run moved to the trash?</translation>
+        <translation>
+            <numerusform>Put back the %1 file the last run moved to the trash?</numerusform>
+            <numerusform>Put back the %1 files the last run moved to the trash?</numerusform>
+        </translation>
     </message>
     <message id="1042">
         <source>1042</source>
         <translation>There is no move to the trash to undo.</translation>
     </message>
-    <message id="1043">
+    <message id="1043" numerus="yes">
         <source>1043</source>
-        <translation>%1 files were put back.</translation>
+        <translation>
+            <numerusform>%1 file was put back.</numerusform>
+            <numerusform>%1 files were put back.</numerusform>
+        </translation>
     </message>
-    <message id="1044">
+    <message id="1044" numerus="yes">
         <source>1044</source>
-        <translation>%1 files could not be put back.</translation>
+        <translation>
+            <numerusform>%1 file could not be put back.</numerusform>
+            <numerusform>%1 files could not be put back.</numerusform>
+        </translation>
     </message>
     <message id="1045">
         <source>1045</source>
@@ -113,13 +122,19 @@ Please wait a little longer.</translation>
         <source>1101</source>
         <translation>Files are deleted permanently. This cannot be undone.</translation>
     </message>
-    <message id="1102">
+    <message id="1102" numerus="yes">
         <source>1102</source>
-        <translation>To delete: %1 files (%2)</translation>
+        <translation>
+            <numerusform>To delete: %1 file (%2)</numerusform>
+            <numerusform>To delete: %1 files (%2)</numerusform>
+        </translation>
     </message>
-    <message id="1103">
+    <message id="1103" numerus="yes">
         <source>1103</source>
-        <translation>… and %1 more folders</translation>
+        <translation>
+            <numerusform>… and %1 more folder</numerusform>
+            <numerusform>… and %1 more folders</numerusform>
+        </translation>
     </message>
     <message id="1104">
         <source>1104</source>
@@ -129,13 +144,19 @@ Please wait a little longer.</translation>
         <source>1105</source>
         <translation>Nothing would be deleted.</translation>
     </message>
-    <message id="1106">
+    <message id="1106" numerus="yes">
         <source>1106</source>
-        <translation>Checking: %1 files (Esc to cancel)</translation>
+        <translation>
+            <numerusform>Checking: %1 file (Esc to cancel)</numerusform>
+            <numerusform>Checking: %1 files (Esc to cancel)</numerusform>
+        </translation>
     </message>
-    <message id="1107">
+    <message id="1107" numerus="yes">
         <source>1107</source>
-        <translation>%1: %2 files (%3)</translation>
+        <translation>
+            <numerusform>%1: %2 file (%3)</numerusform>
+            <numerusform>%1: %2 files (%3)</numerusform>
+        </translation>
     </message>
     <message id="1108">
         <source>1108</source>
@@ -165,9 +186,206 @@ Please wait a little longer.</translation>
         <source>1114</source>
         <translation>The cleanup was stopped.</translation>
     </message>
-    <message id="1115">
+    <message id="1115" numerus="yes">
         <source>1115</source>
-        <translation>%1 files could not be deleted.</translation>
+        <translation>
+            <numerusform>%1 file could not be deleted.</numerusform>
+            <numerusform>%1 files could not be deleted.</numerusform>
+        </translation>
+    </message>
+    <message id="1120">
+        <source>1120</source>
+        <translation>Warning: %1 will be deleted too</translation>
+    </message>
+    <message id="1121" numerus="yes">
+        <source>1121</source>
+        <translation>
+            <numerusform>%1: %2 file (%3)</numerusform>
+            <numerusform>%1: %2 files (%3)</numerusform>
+        </translation>
+    </message>
+    <message id="1122">
+        <source>1122</source>
+        <translation>, </translation>
+    </message>
+    <message id="1123" numerus="yes">
+        <source>1123</source>
+        <translation>
+            <numerusform>Stays: %1 file%2</numerusform>
+            <numerusform>Stays: %1 files%2</numerusform>
+        </translation>
+    </message>
+    <message id="1124">
+        <source>1124</source>
+        <translation>Warning: no file stays. No file with a kept extension (%1) was found: every file will be deleted.</translation>
+    </message>
+    <message id="1130">
+        <source>1130</source>
+        <translation>camera RAW images</translation>
+    </message>
+    <message id="1131">
+        <source>1131</source>
+        <translation>sidecars and catalogs</translation>
+    </message>
+    <message id="1132">
+        <source>1132</source>
+        <translation>edited masters</translation>
+    </message>
+    <message id="1133">
+        <source>1133</source>
+        <translation>videos</translation>
+    </message>
+    <message id="1134">
+        <source>1134</source>
+        <translation>documents</translation>
+    </message>
+    <message id="1140">
+        <source>1140</source>
+        <translation>The process has ended, but not everything was done.</translation>
+    </message>
+    <message id="1141">
+        <source>1141</source>
+        <translation>Deleted: %1, failed: %2, stayed: %3</translation>
+    </message>
+    <message id="1142">
+        <source>1142</source>
+        <translation>Skipped for a reason: %1</translation>
+    </message>
+    <message id="1143">
+        <source>1143</source>
+        <translation>Undo (Ctrl+Z) puts the files back from the trash where they were.</translation>
+    </message>
+    <message id="1144">
+        <source>1144</source>
+        <translation>Show the log file</translation>
+    </message>
+    <message id="1145">
+        <source>1145</source>
+        <translation>Log file: %1</translation>
+    </message>
+    <message id="1146">
+        <source>1146</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="1150">
+        <source>1150</source>
+        <translation>%1 does not exist.</translation>
+    </message>
+    <message id="1151">
+        <source>1151</source>
+        <translation>%1 is not a folder.</translation>
+    </message>
+    <message id="1170">
+        <source>1170</source>
+        <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
+    </message>
+    <message id="1300">
+        <source>1300</source>
+        <translation>Usage: marrowgate-cli [OPTIONS] FOLDER...
+       marrowgate-cli --undo [-y] [-n]
+Empties each FOLDER of every file whose extension is not kept: the same cleanup
+and log as the Marrowgate window, with its settings (settings.ini) as defaults.
+
+  -k, --keep LIST         extensions to keep, separated by commas
+                          (default: the settings' keep list)
+  -p, --permanent         delete for good (default: the settings' mode)
+      --trash             move to the trash
+  -s, --small-images WxH  also remove kept images smaller than W x H pixels
+  -n, --dry-run           show what would go and stay; remove nothing
+  -y, --yes               do not ask (without it, a terminal is asked y/N;
+                          with no terminal, nothing is done)
+      --json              print the preview and the result as JSON
+      --no-log            do not write the log file
+      --undo              put back what the last trash run moved
+  -q, --quiet             print errors only
+  -v, --verbose           print each log line as it happens
+  -h, --help              show this help
+  -V, --version           show the version
+
+Exit codes: 0 done; 1 some files failed or were skipped; 2 bad usage;
+3 refused (a folder that cannot be cleaned, or no confirmation);
+130 stopped by Ctrl+C.</translation>
+    </message>
+    <message id="1301">
+        <source>1301</source>
+        <translation>marrowgate-cli: %1
+Try 'marrowgate-cli --help' for more.</translation>
+    </message>
+    <message id="1302">
+        <source>1302</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message id="1303">
+        <source>1303</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message id="1304">
+        <source>1304</source>
+        <translation>not a size in pixels (WxH, for example 300x300): %1</translation>
+    </message>
+    <message id="1305">
+        <source>1305</source>
+        <translation>no folder given</translation>
+    </message>
+    <message id="1306">
+        <source>1306</source>
+        <translation>--undo takes no folder</translation>
+    </message>
+    <message id="1307">
+        <source>1307</source>
+        <translation>--permanent and --trash cannot go together</translation>
+    </message>
+    <message id="1308">
+        <source>1308</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message id="1309">
+        <source>1309</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message id="1310">
+        <source>1310</source>
+        <translation>Go ahead? [y/N] </translation>
+    </message>
+    <message id="1311">
+        <source>1311</source>
+        <translation>Not done: there is no terminal to ask. Give --yes to run without asking.</translation>
+    </message>
+    <message id="1312">
+        <source>1312</source>
+        <translation>Cancelled: nothing was removed.</translation>
+    </message>
+    <message id="1313">
+        <source>1313</source>
+        <translation>Dry run: nothing was removed.</translation>
+    </message>
+    <message id="1314">
+        <source>1314</source>
+        <translation>%1 / %2 files, %3 a second, %4 left</translation>
+    </message>
+    <message id="1315">
+        <source>1315</source>
+        <translation>Removed: %1, failed: %2, skipped: %3, stayed: %4 (%5 seconds)</translation>
+    </message>
+    <message id="1316">
+        <source>1316</source>
+        <translation>%1 files that the last trash run moved can be put back.</translation>
+    </message>
+    <message id="1317">
+        <source>1317</source>
+        <translation>Not done:</translation>
+    </message>
+    <message id="1318">
+        <source>1318</source>
+        <translation>Small images: narrower than %1 px or lower than %2 px</translation>
+    </message>
+    <message id="1319">
+        <source>1319</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message id="1320">
+        <source>1320</source>
+        <translation>option %1 takes no value</translation>
     </message>
     <message id="2001">
         <source>2001</source>
@@ -256,6 +474,10 @@ Please wait a little longer.</translation>
     <message id="2022">
         <source>2022</source>
         <translation>Choose the folders to clean</translation>
+    </message>
+    <message id="2023">
+        <source>2023</source>
+        <translation>Progress</translation>
     </message>
 </context>
 </TS>

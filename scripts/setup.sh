@@ -10,11 +10,13 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n qt6-wayland libheif-dev libheif1
   fonts-ipafont-gothic
   # packaging: make install, make package (dpkg-shlibdeps finds the .deb's dependencies)
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils lintian
   # tests and tooling
   xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples
-  openssl hyperfine trash-cli libglib2.0-bin time
+  openssl hyperfine trash-cli libglib2.0-bin time btrfs-progs
   weston xdg-utils librsvg2-bin
+  # the accessibility check: an AT-SPI bus and a client that reads it
+  at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -54,12 +54,17 @@ grep -qxF 'fonts-ipafont-gothic | fonts-japanese-gothic' <<<"$depends" \
 contents=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$contents" | LC_ALL=C sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/MRGT
+-rwxr-xr-x root/root ./usr/bin/marrowgate-cli
 -rw-r--r-- root/root ./usr/share/applications/marrowgate.desktop
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/marrowgate-cli
+-rw-r--r-- root/root ./usr/share/doc/marrowgate/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/marrowgate/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/marrowgate.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/marrowgate.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/marrowgate.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/marrowgate.svg
 -rwxr-xr-x root/root ./usr/share/kio/servicemenus/marrowgate.desktop
+-rw-r--r-- root/root ./usr/share/man/man1/marrowgate-cli.1.gz
 -rw-r--r-- root/root ./usr/share/marrowgate/MRGT.ENU"
 [ "$files" = "$expected" ] || fail "the package's files differ:
 $(diff <(echo "$expected") <(echo "$files") || true)"
@@ -77,6 +82,19 @@ report=$(desktop-file-validate "$tmp/root/usr/share/applications/marrowgate.desk
 ! grep -rlF -e "$tmp" -e "$build" "$tmp/root" >/dev/null \
   || fail "files name the build or staging folder: $(grep -rlF -e "$tmp" -e "$build" "$tmp/root")"
 # Stripped: the build's debugging information stays out of the package.
-! readelf -S "$tmp/root/usr/bin/MRGT" | grep -q '\.debug_info' || fail "/usr/bin/MRGT is not stripped"
+for program in MRGT marrowgate-cli; do
+  ! readelf -S "$tmp/root/usr/bin/$program" | grep -q '\.debug_info' || fail "/usr/bin/$program is not stripped"
+done
+
+# The documents Debian asks of every package, and lintian with no error.
+gzip -t "$tmp/root/usr/share/doc/marrowgate/changelog.Debian.gz" || fail "changelog.Debian.gz is no gzip file"
+zcat "$tmp/root/usr/share/doc/marrowgate/changelog.Debian.gz" | head -n 1 | grep -q "^marrowgate ($version) " \
+  || fail "the changelog's first entry is not version $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$tmp/root/usr/share/doc/marrowgate/copyright" || fail "the copyright file is not in Debian's format"
+command -v lintian >/dev/null || skip "lintian is missing (scripts/setup.sh installs it)"
+lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
+! grep -q '^E: ' "$tmp/lintian.log" || fail "lintian reports errors:
+$(grep '^E: ' "$tmp/lintian.log")"
 
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Depends: $(field Depends)"

@@ -28,12 +28,17 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 \
 
 # Every file in place, and nothing else.
 expected="bin/MRGT
+bin/marrowgate-cli
 share/applications/marrowgate.desktop
+share/bash-completion/completions/marrowgate-cli
+share/doc/marrowgate/changelog.Debian.gz
+share/doc/marrowgate/copyright
 share/icons/hicolor/128x128/apps/marrowgate.png
 share/icons/hicolor/256x256/apps/marrowgate.png
 share/icons/hicolor/48x48/apps/marrowgate.png
 share/icons/hicolor/scalable/apps/marrowgate.svg
 share/kio/servicemenus/marrowgate.desktop
+share/man/man1/marrowgate-cli.1.gz
 share/marrowgate/MRGT.ENU"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ from the expected layout:
@@ -42,10 +47,11 @@ $(diff <(echo "$expected") <(echo "$actual") || true)"
 # Modes: the program and the KDE service menu (KDE 6 reads one outside the system
 # folders only when it is executable) are executable; the rest is read-only data.
 mode() { stat -c %a "$prefix/$1"; }
-for file in bin/MRGT share/kio/servicemenus/marrowgate.desktop; do
+for file in bin/MRGT bin/marrowgate-cli share/kio/servicemenus/marrowgate.desktop; do
   [ "$(mode "$file")" = 755 ] || fail "$file has mode $(mode "$file"), not 755"
 done
 for file in share/applications/marrowgate.desktop share/marrowgate/MRGT.ENU \
+            share/man/man1/marrowgate-cli.1.gz share/bash-completion/completions/marrowgate-cli \
             share/icons/hicolor/48x48/apps/marrowgate.png share/icons/hicolor/scalable/apps/marrowgate.svg; do
   [ "$(mode "$file")" = 644 ] || fail "$file has mode $(mode "$file"), not 644"
 done
@@ -53,8 +59,42 @@ done
 cmp -s "$english_module" "$prefix/share/marrowgate/MRGT.ENU" \
   || fail "the installed MRGT.ENU is not the built English module $english_module"
 
-missing=$(ldd "$prefix/bin/MRGT" | grep 'not found' || true)
-[ -z "$missing" ] || fail "the installed MRGT lacks libraries: $missing"
+missing=$(ldd "$prefix/bin/MRGT" "$prefix/bin/marrowgate-cli" | grep 'not found' || true)
+[ -z "$missing" ] || fail "the installed programs lack libraries: $missing"
+
+# The installed command-line tool: English from the installed module for a user whose
+# language is not Japanese, the installed layout's log and undo record, no display needed;
+# its manual page and its completion.
+cli_home="$tmp/cli home"
+mkdir -p "$cli_home/tree/sub"
+echo x >"$cli_home/tree/sub/a.txt"
+echo x >"$cli_home/tree/b.jpg"
+run_cli() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 HOME="$cli_home" \
+    XDG_CONFIG_HOME="$cli_home/config" XDG_STATE_HOME="$cli_home/state" XDG_DATA_HOME="$cli_home/data" \
+    XDG_RUNTIME_DIR="$cli_home" "$prefix/bin/marrowgate-cli" "$@"
+}
+run_cli --help | head -n 1 | grep -qx 'Usage: marrowgate-cli \[OPTIONS\] FOLDER\.\.\.' \
+  || fail "the installed marrowgate-cli --help is not in English: $(run_cli --help 2>&1 | head -n 1)"
+run_cli -y -k jpg "$cli_home/tree" >"$tmp/cli.out" 2>&1 || fail "the installed marrowgate-cli failed: $(cat "$tmp/cli.out")"
+[ ! -e "$cli_home/tree/sub" ] && [ -f "$cli_home/tree/b.jpg" ] || fail "the installed marrowgate-cli did not clean its tree"
+grep -q "Deleted: $cli_home/tree/sub/a.txt" "$cli_home/state/marrowgate/mrgt_log.txt" \
+  || fail "the installed marrowgate-cli did not log in \$XDG_STATE_HOME/marrowgate"
+[ -s "$cli_home/state/marrowgate/mrgt_undo.txt" ] || fail "no undo record beside the log"
+run_cli --undo -y -q || fail "the installed marrowgate-cli --undo failed"
+[ -f "$cli_home/tree/sub/a.txt" ] || fail "the undo did not put the file back"
+zcat "$prefix/share/man/man1/marrowgate-cli.1.gz" | grep -q '^\.TH MARROWGATE-CLI 1 .*Marrowgate [0-9]' \
+  || fail "the manual page has no title line with the version"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l "$prefix/share/man/man1/marrowgate-cli.1.gz" 2>&1 | grep -q 'EXIT STATUS' \
+    || fail "man cannot show the installed manual page"
+fi
+completion=$(bash -c 'source "$1"; complete -p marrowgate-cli' _ "$prefix/share/bash-completion/completions/marrowgate-cli") \
+  || fail "the bash completion does not load"
+[ "$completion" = "complete -F _marrowgate_cli marrowgate-cli" ] || fail "the completion registers \"$completion\""
+words=$(bash -c 'source "$1"; COMP_WORDS=(marrowgate-cli --dr); COMP_CWORD=1; _marrowgate_cli; echo "${COMPREPLY[*]}"' \
+  _ "$prefix/share/bash-completion/completions/marrowgate-cli")
+[ "$words" = "--dry-run" ] || fail "completing --dr gives \"$words\""
 
 # The icon at each size, rendered from the drawing (a committed PNG left behind after the
 # SVG changed shows here; scripts/make-icon.sh renders them again).

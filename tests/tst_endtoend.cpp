@@ -47,20 +47,6 @@ QStringList WalkStretchesSorted(QStringList lines)
     return lines;
 }
 
-// Every entry below root, relative, folders ending in "/", sorted.
-QStringList Snapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/') : relative);
-    }
-    return Sorted(entries);
-}
-
 // What the trash holds: the original path of every .trashinfo, with the bytes of its file.
 QMap<QString, QByteArray> Trashed(const QString& dataHome)
 {
@@ -214,13 +200,15 @@ void TestEndToEnd::commandLineRunCleansFolders()
     const QString other = s.path("Other");
     s.start({"  " + photos + " \t", s.path("loose.txt"), s.path("missing"), other});
 
+    // The file and the missing path are named first, then the folders are confirmed.
+    QVERIFY(ProgramCopy::answerBox(s.program, "注意", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
     // What the keep list keeps stays; the rest went to the trash; empty folders went, the
     // chosen one included; the file and the missing path on the command line were skipped.
-    QCOMPARE(Snapshot(s.tree.path()),
+    QCOMPARE(TreeEntries(s.tree.path()),
              Sorted({"My Photos/", "My Photos/photo.jpg", "My Photos/Photo2.JPG", "My Photos/sub/",
                      "My Photos/sub/clip.png", "loose.txt"}));
     const QStringList removed = {"My Photos/notes.txt", "My Photos/README", "My Photos/.hidden",
@@ -248,22 +236,22 @@ void TestEndToEnd::commandLineRunCleansFolders()
     QCOMPARE(WalkStretchesSorted(texts), WalkStretchesSorted(expected));
 
     // The close at the end saved the settings next to the program.
-    QCOMPARE(ReadFile(s.copy.file("settings.ini")),
-             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
-                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(s.copy.file("settings.ini"))
+                .startsWith("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                            "UseRecycleBin=1\nEnableLog=1\n\n[Window]\n"));
 }
 
 void TestEndToEnd::cancelChangesNothing()
 {
     Session s;
     s.make({"a/notes.txt", "a/photo.jpg", "a/sub/doc.pdf"}, {"a/empty"});
-    const QStringList before = Snapshot(s.tree.path());
+    const QStringList before = TreeEntries(s.tree.path());
     s.start({s.path("a")});
 
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Escape"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
-    QCOMPARE(Snapshot(s.tree.path()), before);
+    QCOMPARE(TreeEntries(s.tree.path()), before);
     QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
     QVERIFY(!QFileInfo::exists(s.logFile()));
 }
@@ -286,7 +274,7 @@ void TestEndToEnd::permanentModeWithSmallImages()
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
-    QCOMPARE(Snapshot(s.tree.path()), Sorted({"big.png", "broken.png", "exact.webp"}));
+    QCOMPARE(TreeEntries(s.tree.path()), Sorted({"big.png", "broken.png", "exact.webp"}));
     QVERIFY(Trashed(s.copy.dataHome()).isEmpty());
 
     QStringList texts;
@@ -313,7 +301,7 @@ void TestEndToEnd::englishBoxes()
     QVERIFY(ProgramCopy::answerBox(s.program, "Confirm", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "Finished", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
-    QCOMPARE(Snapshot(s.tree.path()), Sorted({"a/", "a/photo.jpg"}));
+    QCOMPARE(TreeEntries(s.tree.path()), Sorted({"a/", "a/photo.jpg"}));
 }
 
 void TestEndToEnd::commandLineWithoutFolderStaysOpen()
@@ -322,8 +310,9 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
     s.make({"notes.txt"});
     s.start({s.path("notes.txt"), s.path("missing")});
 
-    // The confirmation comes all the same; after it nothing is processed, and the window
-    // stays open and idle until it is closed.
+    // The paths are named as what they are; the confirmation comes all the same; after it
+    // nothing is processed, and the window stays open and idle until it is closed.
+    QVERIFY(ProgramCopy::answerBox(s.program, "注意", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     const QString window = ProgramCopy::waitForWindow(s.program, "^Marrowgate");
     QVERIFY2(!window.isEmpty(), "the window did not stay open");
@@ -331,7 +320,7 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
     QVERIFY(ProgramCopy::closeWindow(window));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 
-    QCOMPARE(Snapshot(s.tree.path()), QStringList{"notes.txt"});
+    QCOMPARE(TreeEntries(s.tree.path()), QStringList{"notes.txt"});
     QVERIFY(!QFileInfo::exists(s.logFile()));
 }
 
@@ -447,7 +436,7 @@ void TestEndToEnd::programFolderInsideTheTree()
     QVERIFY(copy.isValid());
     const QByteArray settings("[Settings]\nExcludeExtensions=jpg\nUseRecycleBin=0\nEnableLog=1\n");
     QVERIFY(WriteFile(copy.file("settings.ini"), settings));
-    const QStringList programFiles = Snapshot(copy.folder());
+    const QStringList programFiles = TreeEntries(copy.folder());
     QProcess program;
     QVERIFY(copy.start(program, {tree.path()}));
 
@@ -456,15 +445,15 @@ void TestEndToEnd::programFolderInsideTheTree()
     QCOMPARE(ProgramCopy::waitForExit(program), 0);
 
     const QString programFolder = QDir(copy.folder()).dirName();
-    QCOMPARE(Snapshot(tree.path()), Sorted(QStringList{"photo.jpg", programFolder + "/"}
+    QCOMPARE(TreeEntries(tree.path()), Sorted(QStringList{"photo.jpg", programFolder + "/"}
                                            + [&] {
                                                  QStringList inside;
-                                                 for (const QString& entry : Snapshot(copy.folder()))
+                                                 for (const QString& entry : TreeEntries(copy.folder()))
                                                      inside.append(programFolder + "/" + entry);
                                                  return inside;
                                              }()));
     // Everything the program had is there, and its log and its mark besides.
-    QStringList now = Snapshot(copy.folder());
+    QStringList now = TreeEntries(copy.folder());
     QVERIFY(now.removeOne("mrgt_log.txt"));
     QVERIFY2(now.removeOne("run/MRGT.lock"), qPrintable(now.join(' ')));
     QCOMPARE(now, programFiles);
@@ -497,7 +486,7 @@ void TestEndToEnd::escapeStopsARun()
     ReadLog(s.logFile(), texts);
     QVERIFY(texts.contains("Cancelled: " + s.path("big")));
     QVERIFY(!texts.contains("Finished processing folder: " + s.path("big")));
-    const int left = Snapshot(s.path("big")).filter(QStringLiteral(".tmp")).size();
+    const int left = TreeEntries(s.path("big")).filter(QStringLiteral(".tmp")).size();
     QVERIFY2(left > 0 && left < files, qPrintable(QString::number(left)));
     // Every file that went has its line, and only those.
     QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), files - left);
@@ -509,7 +498,7 @@ void TestEndToEnd::undoAtTheNextStart()
 {
     Session s;
     s.make({"a/photo.jpg", "a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"});
-    const QStringList before = Snapshot(s.tree.path());
+    const QStringList before = TreeEntries(s.tree.path());
     s.start({s.path("a")});
     QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(s.program, "完了", "Return"));
@@ -527,7 +516,7 @@ void TestEndToEnd::undoAtTheNextStart()
     QVERIFY(ProgramCopy::closeWindow(window));
     QCOMPARE(ProgramCopy::waitForExit(again), 0);
 
-    QCOMPARE(Snapshot(s.tree.path()), before);
+    QCOMPARE(TreeEntries(s.tree.path()), before);
     for (const char* file : {"a/notes.txt", "a/sub/doc.pdf", "a/gone/deep/x.tmp"})
         QCOMPARE(ReadFile(s.path(file)), QByteArray(file));
     QVERIFY(Trashed(s.copy.dataHome()).isEmpty());

@@ -58,7 +58,8 @@ void TestFolderChooser::linkLooksLikeALink()
     QCOMPARE(Link(form)->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(Link(form)->focusPolicy(), Qt::StrongFocus);
     QVERIFY(Link(form)->font().underline());
-    QCOMPARE(Link(form)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QColor red = Link(form)->palette().color(QPalette::WindowText); // a dark red (tst_mainwindow)
+    QVERIFY(red.red() > 150 && red.green() == 0 && red.blue() == 0);
 }
 
 void TestFolderChooser::opensTheChooser_data()

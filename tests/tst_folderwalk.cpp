@@ -121,7 +121,8 @@ void TestFolderWalk::decisions_data()
         row("dot file kept", ".gitignore", "gitignore", "");
         row("hidden file removed", ".hidden.txt", "jpg", "Deleted: ");
         row("capitals kept", "Photo.JPG", "jpg", "");
-        row("jpeg is not jpg", "Photo.JPEG", "jpg", "Deleted: ");
+        row("jpeg kept with jpg, its alias", "Photo.JPEG", "jpg", "");
+        row("jpg2 is not jpg", "Photo.jpg2", "jpg", "Deleted: ");
         row("htm in capitals", "page.HTM", "jpg", "Deleted (html-safe): ");
         row("html", "page.html", "jpg", "Deleted (html-safe): ");
         row("xhtml", "page.xhtml", "jpg", "Deleted: ");

@@ -132,8 +132,8 @@ void TestHandOver::commandLineRunComesFirst()
     const QString commandLine = work.filePath("command line");
     const QString handed = work.filePath("handed over");
     QVERIFY(MakeFolder(commandLine) && MakeFolder(handed));
-    CommandLineOverride arguments({commandLine});
     TForm1& form = f.create();
+    form.SetCommandLine(Paths({commandLine}));
     form.show();
     // Handed over as the window appears, before its first activation.
     QVERIFY(form.TakeHandOver(Paths({handed})));

@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <cmath>
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ private Q_SLOTS:
 
     void keyFilter_data();
     void keyFilter();
-    void loadedTextIsNotFiltered();
+    void loadedTextKeepsItsDigits();
 
     void busyStateSwitchesSettingControlsOnly();
     void closeDuringARunAsksToStop();
@@ -52,58 +54,112 @@ void TestMainWindow::cleanup()
     FreeResourceModule();
 }
 
+namespace {
+
+// The smallest size a layout gives the control: its minimum where one is set, else its hint.
+QSize Least(const QWidget* control)
+{
+    const QSize hint = control->minimumSizeHint();
+    return QSize(control->minimumWidth() > 0 ? control->minimumWidth() : hint.width(),
+                 control->minimumHeight() > 0 ? control->minimumHeight() : hint.height());
+}
+
+// The form's controls, top to bottom, with their parents.
+const QList<QPair<const char*, const char*>> FormControls = {
+    {"GroupBox1", "Form1"},        {"Label1", "GroupBox1"},      {"EditExtensions", "GroupBox1"},
+    {"CheckBoxDeleteSmallImage", "GroupBox1"}, {"Label2", "GroupBox1"}, {"Label3", "GroupBox1"},
+    {"Label4", "GroupBox1"},       {"EditWidth", "GroupBox1"},   {"Label5", "GroupBox1"},
+    {"Label6", "GroupBox1"},       {"EditHeight", "GroupBox1"},  {"Label7", "GroupBox1"},
+    {"CheckBoxUseRecycleBin", "GroupBox1"}, {"CheckBoxEnableLog", "GroupBox1"},
+    {"GroupBox2", "Form1"},        {"Label10", "GroupBox2"},     {"Label11", "GroupBox2"},
+    {"GroupBox3", "Form1"},        {"MemoLog", "GroupBox3"},     {"ProgressBar", "Form1"},
+    {"RichEdit1", "Form1"},
+};
+
+} // namespace
+
 void TestMainWindow::layout_data()
 {
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place"); // in units of 120 pixels per inch
-
-    QTest::newRow("GroupBox1") << "Form1" << QRect(9, 9, 804, 302);
-    QTest::newRow("Label1") << "GroupBox1" << QRect(23, 30, 763, 19);
-    QTest::newRow("EditExtensions") << "GroupBox1" << QRect(50, 58, 321, 28);
-    QTest::newRow("CheckBoxDeleteSmallImage") << "GroupBox1" << QRect(23, 110, 763, 21);
-    QTest::newRow("Label2") << "GroupBox1" << QRect(48, 139, 738, 19);
-    QTest::newRow("Label3") << "GroupBox1" << QRect(66, 169, 365, 19);
-    QTest::newRow("Label4") << "GroupBox1" << QRect(453, 169, 45, 19);
-    QTest::newRow("EditWidth") << "GroupBox1" << QRect(505, 165, 151, 28);
-    QTest::newRow("Label5") << "GroupBox1" << QRect(664, 169, 122, 19);
-    QTest::newRow("Label6") << "GroupBox1" << QRect(453, 201, 45, 19);
-    QTest::newRow("EditHeight") << "GroupBox1" << QRect(505, 198, 151, 28);
-    QTest::newRow("Label7") << "GroupBox1" << QRect(664, 201, 122, 19);
-    QTest::newRow("CheckBoxUseRecycleBin") << "GroupBox1" << QRect(23, 240, 763, 21);
-    QTest::newRow("CheckBoxEnableLog") << "GroupBox1" << QRect(23, 269, 763, 20);
-    QTest::newRow("GroupBox2") << "Form1" << QRect(10, 319, 803, 72);
-    QTest::newRow("Label10") << "GroupBox2" << QRect(46, 30, 343, 19);
-    QTest::newRow("Label11") << "GroupBox2" << QRect(396, 30, 389, 19);
-    QTest::newRow("GroupBox3") << "Form1" << QRect(10, 399, 804, 291);
-    QTest::newRow("MemoLog") << "GroupBox3" << QRect(20, 28, 766, 241);
-    QTest::newRow("ProgressBar") << "Form1" << QRect(10, 698, 804, 23);
-    QTest::newRow("RichEdit1") << "Form1" << QRect(10, 729, 804, 92);
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("the form's size") << false;
+    QTest::newRow("the smallest size") << true;
 }
 
+// Wherever the window is resized to (never below its minimum), every control lies whole
+// inside its parent and the window, none covers another, none is cut below its own
+// minimum, and the order of the form stays: top to bottom, left to right.
 void TestMainWindow::layout()
 {
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
+    QFETCH(bool, smallest);
     WindowFixture f;
     TForm1& form = f.create();
-    auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    // Qt's logical pixels are 96 per inch: four fifths of the form's units, give or take rounding.
-    const QRect geometry = control->geometry();
-    QVERIFY2(qAbs(geometry.x() - place.x() * 0.8) <= 0.5 && qAbs(geometry.y() - place.y() * 0.8) <= 0.5,
-             qPrintable(QStringLiteral("at %1,%2").arg(geometry.x()).arg(geometry.y())));
-    QVERIFY(qAbs(geometry.width() - place.width() * 0.8) <= 1 && qAbs(geometry.height() - place.height() * 0.8) <= 1);
+    form.show();
+    if (smallest)
+        form.resize(form.minimumSize());
+    QCOMPARE(form.size(), smallest ? form.minimumSize() : QSize(658, 666));
+    QCoreApplication::processEvents();
+
+    QHash<QString, QRect> placed; // in the window's coordinates
+    for (const auto& [name, parent] : FormControls) {
+        auto* control = form.findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(control, name);
+        QCOMPARE(control->parentWidget()->objectName(), QLatin1String(parent));
+        const QRect inParent = control->geometry();
+        QVERIFY2(control->parentWidget()->rect().contains(inParent), name);
+        const QRect inForm(control->mapTo(&form, QPoint(0, 0)), control->size());
+        QVERIFY2(form.rect().contains(inForm), name);
+        QVERIFY2(control->width() >= Least(control).width() && control->height() >= Least(control).height(), name);
+        placed.insert(QLatin1String(name), inForm);
+    }
+    for (const auto& [a, parentA] : FormControls) {
+        for (const auto& [b, parentB] : FormControls) {
+            if (qstrcmp(a, b) < 0 && qstrcmp(parentA, parentB) == 0)
+                QVERIFY2(!placed[QLatin1String(a)].intersects(placed[QLatin1String(b)]), qPrintable(QStringLiteral("%1 covers %2").arg(a, b)));
+        }
+    }
+    const QStringList column = {"GroupBox1", "GroupBox2", "GroupBox3", "ProgressBar", "RichEdit1"};
+    for (int i = 1; i < column.size(); ++i)
+        QVERIFY(placed[column[i - 1]].bottom() < placed[column[i]].top());
+    const QStringList rows = {"Label1", "CheckBoxDeleteSmallImage", "Label2", "EditWidth", "CheckBoxUseRecycleBin"};
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(placed[rows[i - 1]].bottom() < placed[rows[i]].top());
+    for (const QStringList& row : {QStringList{"Label1", "EditExtensions"},
+                                   QStringList{"Label3", "Label4", "EditWidth", "Label5", "Label6", "EditHeight", "Label7"},
+                                   QStringList{"CheckBoxUseRecycleBin", "CheckBoxEnableLog"}, QStringList{"Label10", "Label11"}}) {
+        for (int i = 1; i < row.size(); ++i)
+            QVERIFY(placed[row[i - 1]].right() < placed[row[i]].left());
+    }
+    // The log shows a few lines, the banner its text.
+    QVERIFY(form.MemoLog->VisibleRows() >= 3);
+    auto* banner = Control<QLabel>(form, "RichEdit1");
+    QVERIFY(banner->height() >= banner->heightForWidth(banner->width()));
 }
+
+namespace {
+
+// The contrast ratio of two colours, as WCAG defines it.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
 
 void TestMainWindow::builtInTexts()
 {
     WindowFixture f;
     TForm1& form = f.create();
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowgate  ver 2.2.0"));
-    QCOMPARE(form.size(), QSize(658, 666));
-    QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
-    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.size(), QSize(658, 666)); // the form's size, where the screen has room for it
+    // Resizable, down to a minimum that still shows every control.
+    QVERIFY(form.minimumWidth() < form.width() && form.minimumHeight() < form.height());
+    QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(Control<QGroupBox>(form, "GroupBox1")->title(), QStringLiteral("(1) 条件設定"));
     QCOMPARE(Control<QLabel>(form, "Label1")->text(), QStringLiteral("削除対象外とする拡張子（それ以外は全て削除）"));
@@ -126,7 +182,10 @@ void TestMainWindow::builtInTexts()
     QCOMPARE(Control<QGroupBox>(form, "GroupBox2")->title(), QStringLiteral("(2) 対象フォルダを登録"));
     QCOMPARE(Control<QLabel>(form, "Label10")->text(), QStringLiteral("ここにフォルダ（複数可）をドラッグ＆ドロップ"));
     QVERIFY(Control<QLabel>(form, "Label10")->font().underline());
-    QCOMPARE(Control<QLabel>(form, "Label10")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // Red, and dark enough to read: a contrast of 4.5:1 at least against the window.
+    const QColor linkRed = Control<QLabel>(form, "Label10")->palette().color(QPalette::WindowText);
+    QVERIFY(linkRed.red() > 150 && linkRed.green() == 0 && linkRed.blue() == 0);
+    QVERIFY(Contrast(linkRed, Control<QLabel>(form, "Label10")->palette().color(QPalette::Window)) >= 4.5);
     QCOMPARE(Control<QLabel>(form, "Label11")->text(), QStringLiteral("（アイコンへのドラッグ＆ドロップも可）"));
     QCOMPARE(Control<QGroupBox>(form, "GroupBox3")->title(), QStringLiteral("(3) 削除結果"));
     // Read-only and unwrapped by nature (tst_logmemo): both bars always, no input method.
@@ -270,7 +329,11 @@ void TestMainWindow::keyFilter_data()
     QTest::newRow("full-width three") << "" << QList<Key>{{Qt::Key_unknown, QString(QChar(0xFF13))}} << "" << 1;
     QTest::newRow("backspace") << "300" << QList<Key>{{Qt::Key_Backspace, "\b"}} << "30" << 0;
     QTest::newRow("enter") << "300" << QList<Key>{{Qt::Key_Return, "\r"}} << "300" << 1;
-    QTest::newRow("ctrl+v") << "" << QList<Key>{{Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier}} << "" << 1;
+    // Shortcuts edit as anywhere else; what they bring keeps its digits only.
+    QTest::newRow("ctrl+v") << "" << QList<Key>{{Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier}} << "640" << 0;
+    QTest::newRow("shift+insert") << "1" << QList<Key>{{Qt::Key_Insert, "", Qt::ShiftModifier}} << "1640" << 0;
+    QTest::newRow("ctrl+a then a digit") << "300" << QList<Key>{{Qt::Key_A, QString(QChar(0x01)), Qt::ControlModifier}, one}
+                                         << "1" << 0;
     QTest::newRow("blank and sign") << "" << QList<Key>{{Qt::Key_Space, " "}, {Qt::Key_Minus, "-"}, one} << "1" << 2;
     QTest::newRow("arrow keys type nothing") << "12" << QList<Key>{{Qt::Key_Left, ""}, one} << "112" << 0;
 }
@@ -282,7 +345,7 @@ void TestMainWindow::keyFilter()
     QFETCH(QString, after);
     QFETCH(int, beeps);
 
-    QGuiApplication::clipboard()->setText(QStringLiteral("77"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("64 0x\n"));
     WindowFixture f;
     TForm1& form = f.create();
     for (QLineEdit* edit : {form.EditWidth, form.EditHeight}) {
@@ -295,13 +358,17 @@ void TestMainWindow::keyFilter()
     }
 }
 
-void TestMainWindow::loadedTextIsNotFiltered()
+// Whatever way text reaches the boxes (the settings file, a paste, a drop), they keep its
+// digits only, silently: only typing beeps.
+void TestMainWindow::loadedTextKeepsItsDigits()
 {
     WindowFixture f;
     TForm1& form = f.create();
     DialogRecorder recorder;
     form.EditWidth->setText(QStringLiteral("abc"));
-    QCOMPARE(form.EditWidth->text(), QStringLiteral("abc"));
+    QCOMPARE(form.EditWidth->text(), QString());
+    form.EditHeight->setText(QStringLiteral(" 1\n2x3"));
+    QCOMPARE(form.EditHeight->text(), QStringLiteral("123"));
     QCOMPARE(recorder.beeps, 0);
 }
 

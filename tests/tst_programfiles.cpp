@@ -23,6 +23,10 @@ private Q_SLOTS:
     void layouts();
     void englishModule_data();
     void englishModule();
+    void readOnlyPortableFolder_data();
+    void readOnlyPortableFolder();
+    void buildTreeEnglishModule_data();
+    void buildTreeEnglishModule();
     void installedFoldersAreMadePrivate();
     void portableLayoutMakesNoFolder();
     void decidedOncePerStart();
@@ -145,6 +149,82 @@ void TestProgramFiles::englishModule()
     QCOMPARE(files.englishModule, used ? module : QString());
 }
 
+// A portable copy in a folder that may not be written keeps the settings.ini and the log
+// beside it when they are there and may be written; the others go to the user's folders.
+void TestProgramFiles::readOnlyPortableFolder_data()
+{
+    QTest::addColumn<bool>("settingsWritable");
+    QTest::addColumn<bool>("logWritable");
+    QTest::newRow("both writable") << true << true;
+    QTest::newRow("settings only") << true << false;
+    QTest::newRow("log only") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void TestProgramFiles::readOnlyPortableFolder()
+{
+    QFETCH(bool, settingsWritable);
+    QFETCH(bool, logWritable);
+    QTemporaryDir root;
+    EnvironmentOverride config("XDG_CONFIG_HOME", "/c");
+    EnvironmentOverride state("XDG_STATE_HOME", "/s");
+    const QString program = root.filePath("MRGT");
+    ProgramSurroundings surroundings{false, {"en-US"}};
+    surroundings.settingsWritable = settingsWritable;
+    surroundings.logWritable = logWritable;
+    const ProgramFiles files = FindProgramFiles(program, surroundings);
+    const QString beside = root.path() + "/";
+    QCOMPARE(files.settingsFolder, settingsWritable ? beside : QStringLiteral("/c/marrowgate/"));
+    QCOMPARE(files.logFolder, logWritable ? beside : QStringLiteral("/s/marrowgate/"));
+
+    // What the system says: the files beside the program, writable, in a folder that is not.
+    if (!settingsWritable || !logWritable)
+        return;
+    TempProgramFolder folder;
+    QVERIFY(WriteFile(folder.file("settings.ini"), "[Settings]\n"));
+    QVERIFY(WriteFile(folder.file("mrgt_log.txt"), ""));
+    Immutable frozen(folder.path());
+    if (!frozen.isSet()) {
+        if (RunningAsRoot())
+            QSKIP("this file system does not make folders immutable");
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    ProgramSurroundingsOverride restored({true, {}});
+    SetProgramSurroundings(std::nullopt); // ask the system, as a real start does
+    const ProgramFiles found = CurrentProgramFiles();
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(found.settingsFolder, folder.path() + "/");
+    QCOMPARE(found.logFolder, folder.path() + "/");
+}
+
+// Started from the build tree, the program uses the English module it built when the
+// user's language is not Japanese, as an installed one does.
+void TestProgramFiles::buildTreeEnglishModule_data()
+{
+    QTest::addColumn<bool>("buildTree"); // CMakeCache.txt beside the program
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("English user") << true << QStringList{"en-US"} << true;
+    QTest::newRow("C locale") << true << QStringList{"C"} << true;
+    QTest::newRow("Japanese user") << true << QStringList{"ja-JP"} << false;
+    QTest::newRow("a copy outside the build tree") << false << QStringList{"en-US"} << false;
+}
+
+void TestProgramFiles::buildTreeEnglishModule()
+{
+    QFETCH(bool, buildTree);
+    QFETCH(QStringList, languages);
+    QFETCH(bool, used);
+    QTemporaryDir build;
+    QVERIFY(QDir(build.path()).mkpath("resources"));
+    QVERIFY(QFile::copy(BuiltEnglishModule(), build.filePath("resources/MRGT.ENU")));
+    if (buildTree)
+        QVERIFY(WriteFile(build.filePath("CMakeCache.txt"), "# CMake\n"));
+    const ProgramFiles files = FindProgramFiles(build.filePath("MRGT"), {true, languages});
+    QVERIFY(!files.installed);
+    QCOMPARE(files.englishModule, used ? build.filePath("resources/MRGT.ENU") : QString());
+}
+
 void TestProgramFiles::installedFoldersAreMadePrivate()
 {
     TempProgramFolder program;
@@ -225,9 +305,9 @@ void TestProgramFiles::installedWindowKeepsItsFilesInTheUsersFolders()
     form.show();
     QVERIFY(form.close());
 
-    QCOMPARE(ReadFile(home.filePath("config/marrowgate/settings.ini")),
-             QByteArray("[Settings]\nWidth=640\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nHeight=480\n"
-                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(home.filePath("config/marrowgate/settings.ini"))
+                .startsWith("[Settings]\nWidth=640\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nHeight=480\n"
+                            "UseRecycleBin=1\nEnableLog=1\n\n[Window]\n"));
     QVERIFY(QString::fromUtf8(ReadFile(home.filePath("state/marrowgate/mrgt_log.txt"))).endsWith(" a line\r\n"));
     QCOMPARE(QDir(f.program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"settings.ini"});

@@ -26,6 +26,15 @@ const QString KeepLabel = QStringLiteral("削除せずに残す拡張子: ");
 const QString SmallNotice = QStringLiteral(
     "ただし、削除対象外の拡張子であっても、表示サイズが小さい画像（jpg, jpeg, png, gif, bmp, webp, avif, heic, hif）は削除されます。");
 
+const QString Clean = QStringLiteral("プロセスは正常に終了しました。");
+const QString NotAll = QStringLiteral("処理は終了しましたが、すべては完了していません。");
+
+// The completion box's text: its first line, the counts, and where the log file is.
+QString Done(const QString& first, int removed, int failed, int stayed, const QString& logLine)
+{
+    return first + QStringLiteral("\n\n削除: %1 個、失敗: %2 個、残る: %3 個\n\n").arg(removed).arg(failed).arg(stayed) + logLine;
+}
+
 // A window with its files and trash in temporary folders, and a tree to clean.
 struct Fixture : WindowFixture {
     QTemporaryDir tree;
@@ -37,6 +46,7 @@ struct Fixture : WindowFixture {
     }
 
     QString path(const QString& relative) const { return tree.filePath(relative); }
+    QString logLine() const { return QStringLiteral("ログファイル: ") + program.file("mrgt_log.txt"); }
 
     void make(const QStringList& files, const QStringList& folders = {}) const
     {
@@ -138,8 +148,10 @@ void TestRunDriver::onlyFilesDropped()
     Fixture f;
     f.make({"a.txt", "b.txt"});
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
-    QCOMPARE(f.dialogs.boxes.size(), 1); // the confirmation only
-    QVERIFY(f.dialogs.boxes[0].text.endsWith("\n\nフォルダが含まれていないため、何も削除されません。"));
+    QCOMPARE(f.dialogs.boxes.size(), 2); // the paths named as what they are, then the confirmation
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダーではありません。\n" + f.path("b.txt")
+                                          + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。");
+    QVERIFY(f.dialogs.boxes[1].text.endsWith("\n\nフォルダが含まれていないため、何も削除されません。"));
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(!QFile::exists(f.program.file("mrgt_log.txt")));
@@ -173,7 +185,7 @@ void TestRunDriver::previewInTheConfirmation()
     QCOMPARE(f.dialogs.boxes.size(), 1);
     const DialogRecorder::Box& box = f.dialogs.boxes[0];
     const QString mode = useTrash ? "ごみ箱に移動します。" : "完全に削除します。元に戻せません。";
-    QVERIFY2(box.text.endsWith("\n\n" + f.path("one") + "\n\n" + mode + "\n削除: 4 個のファイル (1.4 kB)"),
+    QVERIFY2(box.text.endsWith("\n\n" + f.path("one") + "\n\n" + mode + "\n削除: 4 個のファイル (1.4 kB)\n残る: 1 個 (jpg 1)"),
              qPrintable(box.text));
     QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 bytes)\n(拡張子なし): 1 個 (5 bytes)\n\n"
                                          "残るファイル: 1 個\n削除される空のフォルダ: 2 個"));
@@ -238,7 +250,8 @@ void TestRunDriver::nothingWouldBeRemoved()
     f.make({"one/a.jpg", "one/sub/b.png"});
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.path("one")}));
-    QVERIFY2(f.dialogs.boxes[0].text.endsWith("\n削除されるものはありません。"), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY2(f.dialogs.boxes[0].text.endsWith("\n削除されるものはありません。\n残る: 2 個 (jpg 1, png 1)"),
+             qPrintable(f.dialogs.boxes[0].text));
 }
 
 // The home folder itself is refused with a box of its own; the other folders of the same
@@ -316,11 +329,12 @@ void TestRunDriver::stopDuringARun()
     QCOMPARE(f.dialogs.boxes.size(), 3);
     const QString done = f.dialogs.boxes[2].text;
     if (!yes) {
-        QCOMPARE(done, QStringLiteral("プロセスは正常に終了しました。"));
+        QCOMPARE(done, Done(Clean, 4, 0, 0, f.logLine()));
         QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
         return;
     }
-    QCOMPARE(done, QStringLiteral("プロセスは正常に終了しました。\n\n処理を中止しました。"));
+    // Never "successfully" beside a stop.
+    QCOMPARE(done, Done(QStringLiteral("処理を中止しました。"), 0, 0, 3, f.logLine()));
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
     QVERIFY(QFile::exists(f.path("two/d.txt")));
     const QStringList logged = f.logFile();
@@ -346,8 +360,7 @@ void TestRunDriver::failuresInTheCompletionBox()
     f.form->WMDropFiles(Paths({f.path("one")}));
     stuck.Release();
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text,
-             QStringLiteral("プロセスは正常に終了しました。\n\n1 個のファイルを削除できませんでした。"));
+    QCOMPARE(f.dialogs.boxes[1].text, Done(NotAll, 1, 1, 0, f.logLine()));
     QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.dialogs.boxes[1].details, f.path("one/stuck.txt") + ": " + SystemErrorText(EPERM));
     QVERIFY(f.logFile().contains("Failed to delete: " + f.path("one/stuck.txt")));
@@ -368,11 +381,14 @@ void TestRunDriver::fileAndTwoFolders()
     QCOMPARE(QSet<QString>(one.begin(), one.end()),
              (QSet<QString>{"Deleted: " + f.path("one/a.txt"), "Deleted: " + f.path("one/b.txt")}));
 
-    QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。"));
-    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
-    QCOMPARE(f.dialogs.boxes[1].buttons, Dialogs::Buttons::Ok);
-    QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Information);
+    // The file is named before the confirmation; the completion counts it as skipped, so
+    // it is no "successfully".
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダーではありません。");
+    QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n\n" + f.logLine());
+    QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("完了"));
+    QCOMPARE(f.dialogs.boxes[2].buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.logFile().size(), expected.size()); // written once, with every line
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(QFile::exists(f.path("loose.txt")));
@@ -425,7 +441,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     QVERIFY(QDir().mkpath(log)); // a folder where the log should be
     f.form->WMDropFiles(Paths({f.path("one")}));
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。\n\nログファイルに記録できませんでした: ") + log);
+    QCOMPARE(f.dialogs.boxes[1].text, Done(NotAll, 1, 0, 0, QStringLiteral("ログファイルに記録できませんでした: ") + log));
     QVERIFY(!f.form->Log->LogLines().isEmpty());
 
     // Once the log can be written, the next run's save writes both runs' lines, and the
@@ -434,7 +450,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     f.make({"two/b.txt"});
     f.form->WMDropFiles(Paths({f.path("two")}));
     QCOMPARE(f.dialogs.boxes.size(), 4);
-    QCOMPARE(f.dialogs.boxes[3].text, QStringLiteral("プロセスは正常に終了しました。"));
+    QCOMPARE(f.dialogs.boxes[3].text, Done(Clean, 1, 0, 0, f.logLine()));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("one")));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("two")));
 }
@@ -467,7 +483,7 @@ void TestRunDriver::logIsWrittenAsTheRunGoes()
     f.form->WMDropFiles(Paths({f.path("one")}));
 
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("プロセスは正常に終了しました。"));
+    QCOMPARE(f.dialogs.boxes[1].text, Done(Clean, 80, 0, 0, f.logLine()));
     // 80 files and their lines take about 16 seconds of this clock: a save every two.
     QVERIFY2(sizes.size() >= 6, qPrintable(QStringLiteral("sizes during the run: %1").arg(sizes.size())));
     QCOMPARE(linesAtCompletion, f.memo().size());
@@ -573,7 +589,7 @@ void TestRunDriver::folderNamesThatAreNotText()
         QApplication::sendEvent(f.form.get(), &drop);
         QTRY_COMPARE(f.dialogs.boxes.size(), 2);
     } else {
-        CommandLineOverride commandLine(QList<QByteArray>{" " + folder + " "});
+        f.form->SetCommandLine({" " + folder + " "});
         f.form->show();
         QTRY_VERIFY(!f.form->isVisible());
     }
@@ -634,11 +650,11 @@ void TestRunDriver::commandLineRunClosesWindow()
 {
     Fixture f;
     f.make({"one/a.txt", "loose.txt"});
-    CommandLineOverride commandLine({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")});
+    f.form->SetCommandLine(Paths({"  " + f.path("one") + " ", f.path("loose.txt"), f.path("missing")}));
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
-    QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
+    QCOMPARE(f.dialogs.boxes.size(), 3); // the paths that are no folder, the confirmation, the completion
+    QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("完了"));
     QVERIFY(!QFile::exists(f.path("one")));
     QVERIFY(QFile::exists(f.path("loose.txt")));
     QCOMPARE(f.logFile().at(1), "Starting processing folder: " + f.path("one"));
@@ -648,7 +664,7 @@ void TestRunDriver::commandLineCancelCloses()
 {
     Fixture f;
     f.make({"one/a.txt"});
-    CommandLineOverride commandLine({f.path("one")});
+    f.form->SetCommandLine(Paths({f.path("one")}));
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->show();
     QTRY_VERIFY(!f.form->isVisible());
@@ -661,10 +677,10 @@ void TestRunDriver::commandLineWithoutFoldersStaysOpen()
 {
     Fixture f;
     f.make({"a.txt"});
-    CommandLineOverride commandLine({f.path("a.txt"), f.path("missing")});
+    f.form->SetCommandLine(Paths({f.path("a.txt"), f.path("missing")}));
     f.form->show();
     QTRY_VERIFY(f.form->FirstActivationDone);
-    QTRY_COMPARE(f.dialogs.boxes.size(), 1);
+    QTRY_COMPARE(f.dialogs.boxes.size(), 2);
     QTest::qWait(50);
     QVERIFY(f.form->isVisible());
     QVERIFY(f.memo().isEmpty());
@@ -677,7 +693,7 @@ void TestRunDriver::secondActivationStartsNothing()
     f.make({"one/a.txt"});
     f.form->FormActivate(); // no arguments: nothing to do, but the first activation is spent
     QVERIFY(f.form->FirstActivationDone);
-    CommandLineOverride commandLine({f.path("one")});
+    f.form->SetCommandLine(Paths({f.path("one")}));
     f.form->FormActivate();
     QVERIFY(f.dialogs.boxes.isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));

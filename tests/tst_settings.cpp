@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest>
 
 #include <cerrno>
@@ -36,13 +37,34 @@ private Q_SLOTS:
     void cannotWrite_data();
     void cannotWrite();
     void frozenFolderWritableFile();
-    void writeStopsAtTheFailingKey();
+    void lineBreaksNeverReachTheFile();
+    void windowPlaceRemembered_data();
+    void windowPlaceRemembered();
+    void rememberedSizeFitsTheScreen();
+    void maximizedComesBack_data();
+    void maximizedComesBack();
 };
 
 namespace {
 
 const QByteArray DefaultFile("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
                              "UseRecycleBin=1\nEnableLog=1\n");
+
+// The file without its [Window] section, which holds the window's place (checked by
+// windowPlaceRemembered); a UTF-16 file is read as such.
+QByteArray WithoutWindow(const QByteArray& file)
+{
+    const bool utf16 = file.startsWith("\xff\xfe");
+    QString text = utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData() + 2), (file.size() - 2) / 2)
+                         : QString::fromUtf8(file);
+    static const QRegularExpression window(QStringLiteral("(^|\n)(\r?\n)*\\[Window\\][^\\[]*"));
+    text.replace(window, QStringLiteral("\\1"));
+    if (!utf16)
+        return text.toUtf8();
+    QByteArray bytes("\xff\xfe");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
 
 // Closes the window as the user would; true when it closed.
 bool Close(TForm1& form)
@@ -73,7 +95,7 @@ void TestSettings::defaultsWithoutFile()
     QVERIFY(!QFileInfo::exists(folder.file("settings.ini"))); // loading writes nothing
 
     QVERIFY(Close(form));
-    QCOMPARE(ReadFile(folder.file("settings.ini")), DefaultFile);
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))), WithoutWindow(DefaultFile));
     QVERIFY(recorder.boxes.isEmpty());
 }
 
@@ -91,9 +113,8 @@ void TestSettings::settingsSurviveARestart()
         form.CheckBoxEnableLog->setChecked(false);
         QVERIFY(Close(form));
     }
-    QCOMPARE(ReadFile(folder.file("settings.ini")),
-             QByteArray("[Settings]\nExcludeExtensions=gif,写真\nDeleteSmallImage=1\nWidth=640\nHeight=\nUseRecycleBin=0\n"
-                        "EnableLog=0\n"));
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))), WithoutWindow(QByteArray("[Settings]\nExcludeExtensions=gif,写真\nDeleteSmallImage=1\nWidth=640\nHeight=\nUseRecycleBin=0\n"
+                        "EnableLog=0\n")));
     TForm1 form;
     QCOMPARE(form.EditExtensions->text(), QStringLiteral("gif,写真"));
     QVERIFY(form.CheckBoxDeleteSmallImage->isChecked());
@@ -111,12 +132,13 @@ void TestSettings::textKeys_data()
     QTest::addColumn<QString>("height");
 
     QTest::newRow("empty keep list stays empty") << QByteArray("[Settings]\nExcludeExtensions=\n") << "" << "300" << "300";
-    QTest::newRow("letters in Width") << QByteArray("[Settings]\nWidth=abc\n") << "jpg,png,webp" << "abc" << "300";
+    // The thresholds hold digits only, whatever the file says.
+    QTest::newRow("letters in Width") << QByteArray("[Settings]\nWidth=abc\n") << "jpg,png,webp" << "" << "300";
     QTest::newRow("empty thresholds") << QByteArray("[Settings]\nWidth=\nHeight=\n") << "jpg,png,webp" << "" << "";
     QTest::newRow("negative and over-long numbers") << QByteArray("[Settings]\nWidth=-5\nHeight=99999999999\n")
-                                                    << "jpg,png,webp" << "-5" << "99999999999";
+                                                    << "jpg,png,webp" << "5" << "99999999999";
     QTest::newRow("blanks around the value") << QByteArray("[Settings]\nExcludeExtensions=  jpg , png  \nWidth= 1 2 \n")
-                                             << "jpg , png" << "1 2" << "300";
+                                             << "jpg , png" << "12" << "300";
     QTest::newRow("quoted value") << QByteArray("[Settings]\nExcludeExtensions=\" jpg,png \"\n") << " jpg,png " << "300"
                                   << "300";
     QTest::newRow("names in any case") << QByteArray("[SETTINGS]\nexcludeextensions=gif\nWIDTH=10\nhEiGhT=20\n") << "gif"
@@ -161,6 +183,9 @@ void TestSettings::keepListTrimmedOnSave_data()
     QTest::newRow("ideographic space is no blank") << "\u3000jpg\u3000" << "\u3000jpg\u3000";
     QTest::newRow("only blanks") << "   " << "";
     QTest::newRow("empty") << "" << "";
+    // A pasted list is one line before it is ever stored.
+    QTest::newRow("pasted lines") << "jpg\npng\nwebp\n" << "jpg,png,webp";
+    QTest::newRow("pasted CR LF lines with blanks") << " jpg \r\n png\r\n" << "jpg,png";
 }
 
 void TestSettings::keepListTrimmedOnSave()
@@ -172,11 +197,12 @@ void TestSettings::keepListTrimmedOnSave()
     const TempProgramFolder& folder = f.program;
     TForm1 form;
     form.EditExtensions->setText(typed);
-    form.EditWidth->setText(QStringLiteral(" 30 ")); // the thresholds are stored unchanged
+    form.EditWidth->setText(QStringLiteral("030")); // the thresholds are stored unchanged
     QVERIFY(Close(form));
-    QCOMPARE(ReadFile(folder.file("settings.ini")),
-             "[Settings]\nExcludeExtensions=" + stored.toUtf8()
-                 + "\nDeleteSmallImage=0\nWidth= 30 \nHeight=300\nUseRecycleBin=1\nEnableLog=1\n");
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))), WithoutWindow("[Settings]\nExcludeExtensions=" + stored.toUtf8()
+                 + "\nDeleteSmallImage=0\nWidth=030\nHeight=300\nUseRecycleBin=1\nEnableLog=1\n"));
+    TForm1 again;
+    QCOMPARE(again.EditExtensions->text(), stored);
 }
 
 void TestSettings::flags_data()
@@ -245,7 +271,7 @@ void TestSettings::otherLinesSurviveASave()
     form.EditWidth->setText(QStringLiteral("800"));
     QVERIFY(Close(form));
     // The keys keep the spelling they had; the missing ones follow the section's last key.
-    QCOMPARE(ReadFile(folder.file("settings.ini")), QByteArray("; Marrowgate\n"
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))), WithoutWindow(QByteArray("; Marrowgate\n"
                                                                "[Window]\n"
                                                                "Left=10\n"
                                                                "\n"
@@ -260,7 +286,7 @@ void TestSettings::otherLinesSurviveASave()
                                                                "; end of settings\n"
                                                                "\n"
                                                                "[Zeta]\n"
-                                                               "Width=1\n"));
+                                                               "Width=1\n")));
 }
 
 void TestSettings::longValueComesBackCut()
@@ -287,9 +313,8 @@ void TestSettings::utf16FileStaysUtf16()
     QCOMPARE(form.EditExtensions->text(), QStringLiteral("jpg,写真"));
     QVERIFY(!form.CheckBoxEnableLog->isChecked());
     QVERIFY(Close(form));
-    QCOMPARE(ReadFile(folder.file("settings.ini")),
-             Utf16LeFile(QStringLiteral("[Settings]\r\nExcludeExtensions=jpg,写真\r\nEnableLog=0\r\nDeleteSmallImage=0\r\n"
-                                        "Width=300\r\nHeight=300\r\nUseRecycleBin=1\r\n")));
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))), WithoutWindow(Utf16LeFile(QStringLiteral("[Settings]\r\nExcludeExtensions=jpg,写真\r\nEnableLog=0\r\nDeleteSmallImage=0\r\n"
+                                        "Width=300\r\nHeight=300\r\nUseRecycleBin=1\r\n"))));
 }
 
 void TestSettings::cannotWrite_data()
@@ -409,25 +434,114 @@ void TestSettings::frozenFolderWritableFile()
     struct stat after;
     QCOMPARE(stat(QFile::encodeName(file).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino); // the same file
-    QCOMPARE(ReadFile(file), QByteArray("; mine\n[Settings]\nWidth=800\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\n"
-                                        "Height=300\nUseRecycleBin=1\nEnableLog=1\n"));
+    QCOMPARE(WithoutWindow(ReadFile(file)), WithoutWindow(QByteArray("; mine\n[Settings]\nWidth=800\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\n"
+                                        "Height=300\nUseRecycleBin=1\nEnableLog=1\n")));
 }
 
-void TestSettings::writeStopsAtTheFailingKey()
+// A line break, as pasting brings, never reaches the file: the keep list becomes one
+// comma-separated line, the thresholds keep their digits, and the save cannot fail on it.
+void TestSettings::lineBreaksNeverReachTheFile()
 {
     WindowFixture f; // program folder, box recorder, trash home, sponsor address
     const TempProgramFolder& folder = f.program;
     DialogRecorder recorder;
+    {
+        TForm1 form;
+        form.EditExtensions->setText(QStringLiteral("gif\npng\n"));
+        form.CheckBoxDeleteSmallImage->setChecked(true);
+        form.EditWidth->setText(QStringLiteral("1\n[Other]"));
+        form.EditHeight->setText(QStringLiteral("2\r\n3"));
+        QVERIFY(Close(form));
+    }
+    QVERIFY(recorder.boxes.isEmpty());
+    QCOMPARE(WithoutWindow(ReadFile(folder.file("settings.ini"))),
+             QByteArray("[Settings]\nExcludeExtensions=gif,png\nDeleteSmallImage=1\nWidth=1\nHeight=23\nUseRecycleBin=1\n"
+                        "EnableLog=1\n"));
+}
+
+// The window's place and size go to a section of their own, after the six keys; at the
+// next start the window comes back there. A place on no screen is not taken; nor is a
+// section that does not hold numbers.
+void TestSettings::windowPlaceRemembered_data()
+{
+    QTest::addColumn<QByteArray>("window"); // the [Window] section as written by hand; empty: saved by a first start
+    QTest::addColumn<bool>("placed");       // the window comes back at 40,50 sized 620x600
+    QTest::addColumn<QSize>("size");        // else its size: the one remembered, or the form's
+
+    const QSize remembered(620, 600), form(658, 666);
+    QTest::newRow("saved by the window") << QByteArray() << true << remembered;
+    QTest::newRow("on the screen") << QByteArray("Left=40\nTop=50\nWidth=620\nHeight=600\n") << true << remembered;
+    QTest::newRow("far right of every screen") << QByteArray("Left=5000\nTop=50\nWidth=620\nHeight=600\n") << false
+                                               << remembered;
+    QTest::newRow("above every screen") << QByteArray("Left=40\nTop=-900\nWidth=620\nHeight=600\n") << false
+                                        << remembered;
+    QTest::newRow("not numbers") << QByteArray("Left=a\nTop=b\nWidth=620\nHeight=600\n") << false << form;
+    QTest::newRow("a key missing") << QByteArray("Left=40\nTop=50\nWidth=620\n") << false << form;
+}
+
+void TestSettings::windowPlaceRemembered()
+{
+    QFETCH(QByteArray, window);
+    QFETCH(bool, placed);
+    QFETCH(QSize, size);
+
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const TempProgramFolder& folder = f.program;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(QRect(40, 50, 620 + 8, 600 + 36)));
+    if (window.isEmpty()) {
+        TForm1 form;
+        form.setGeometry(40, 50, 620, 600);
+        QVERIFY(Close(form));
+        const QByteArray file = ReadFile(folder.file("settings.ini"));
+        QVERIFY(file.startsWith(DefaultFile)); // the six keys first, as ever
+        QCOMPARE(file.mid(DefaultFile.size()), QByteArray("\n[Window]\nLeft=40\nTop=50\nWidth=620\nHeight=600\nMaximized=0\n"));
+    } else {
+        QVERIFY(WriteFile(folder.file("settings.ini"), DefaultFile + "[Window]\n" + window));
+    }
     TForm1 form;
-    form.EditExtensions->setText(QStringLiteral("gif"));
-    form.CheckBoxDeleteSmallImage->setChecked(true);
-    // A line break, as pasting can bring, cannot be stored in a one-line value.
-    form.EditWidth->setText(QStringLiteral("1\n[Other]"));
-    QVERIFY(Close(form));
-    QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, folder.file("settings.ini") + QStringLiteral(" に書き込めません: line break in the value of Width."));
-    // The keys before the failing one are written, the ones after it are not.
-    QCOMPARE(ReadFile(folder.file("settings.ini")), QByteArray("[Settings]\nExcludeExtensions=gif\nDeleteSmallImage=1\n"));
+    if (placed) {
+        QCOMPARE(form.geometry(), QRect(40, 50, 620, 600));
+    } else {
+        // Where the system puts it, on the screen.
+        QCOMPARE(form.size(), size);
+        form.show();
+        QVERIFY(screen.contains(form.frameGeometry()));
+    }
+}
+
+// A remembered size bigger than the screen (a screen that was bigger) is cut to fit it.
+void TestSettings::rememberedSizeFitsTheScreen()
+{
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(WriteFile(f.program.file("settings.ini"), DefaultFile + "[Window]\nLeft=10\nTop=40\nWidth=5000\nHeight=4000\n"));
+    TForm1 form;
+    form.show();
+    QVERIFY(form.width() < screen.width() && form.height() < screen.height());
+    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.frameGeometry().x()).arg(form.frameGeometry().y()).arg(form.frameGeometry().width()).arg(form.frameGeometry().height())));
+}
+
+void TestSettings::maximizedComesBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("maximized");
+    const QByteArray place("[Window]\nLeft=40\nTop=50\nWidth=620\nHeight=600\n");
+    QTest::newRow("maximized") << DefaultFile + place + "Maximized=1\n" << true;
+    QTest::newRow("not maximized") << DefaultFile + place + "Maximized=0\n" << false;
+    QTest::newRow("the key of another section") << "[Settings]\nMaximized=1\n" + place << false;
+}
+
+// Maximized when it was; its place as it is when not maximized comes back all the same.
+void TestSettings::maximizedComesBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, maximized);
+    WindowFixture f; // program folder, box recorder, trash home, sponsor address
+    QVERIFY(WriteFile(f.program.file("settings.ini"), file));
+    TForm1 form;
+    QCOMPARE(bool(form.windowState() & Qt::WindowMaximized), maximized);
+    QCOMPARE(form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry(), QRect(40, 50, 620, 600));
 }
 
 QTEST_MAIN(TestSettings)

@@ -208,10 +208,12 @@ void TestStartUp::closedWindowEndsWithZero()
     QVERIFY(ProgramCopy::closeWindow(window));
     QCOMPARE(ProgramCopy::waitForExit(program), 0);
     QVERIFY(waitForLock(false));
-    // The close saved the settings next to the program.
-    QCOMPARE(ReadFile(m_copy->file("settings.ini")),
-             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
-                        "UseRecycleBin=1\nEnableLog=1\n"));
+    // The close saved the settings next to the program, and the window's place after them.
+    const QByteArray saved = ReadFile(m_copy->file("settings.ini"));
+    QVERIFY2(saved.startsWith("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                              "UseRecycleBin=1\nEnableLog=1\n\n[Window]\n"),
+             saved.constData());
+    QVERIFY2(saved.contains("\nWidth=658\nHeight=666\nMaximized=0\n"), saved.constData());
 }
 
 void TestStartUp::installedCopyKeepsItsFilesInTheUsersFolders()
@@ -233,9 +235,9 @@ void TestStartUp::installedCopyKeepsItsFilesInTheUsersFolders()
     QCOMPARE(ProgramCopy::waitForExit(program), 0);
 
     QVERIFY(!QFile::exists(copy.file("work/notes.txt")));
-    QCOMPARE(ReadFile(copy.file("home/config/marrowgate/settings.ini")),
-             QByteArray("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
-                        "UseRecycleBin=1\nEnableLog=1\n"));
+    QVERIFY(ReadFile(copy.file("home/config/marrowgate/settings.ini"))
+                .startsWith("[Settings]\nExcludeExtensions=jpg,png,webp\nDeleteSmallImage=0\nWidth=300\nHeight=300\n"
+                            "UseRecycleBin=1\nEnableLog=1\n\n[Window]\n"));
     QVERIFY(ReadFile(copy.file("home/state/marrowgate/mrgt_log.txt")).contains("notes.txt"));
     for (const char* folder : {"home/config", "home/config/marrowgate", "home/state", "home/state/marrowgate"})
         QCOMPARE(QFileInfo(copy.file(folder)).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void strToIntDef();
     void showName_data();
     void showName();
+    void namesShownApart_data();
+    void namesShownApart();
     void trimBytes();
 };
 
@@ -100,6 +102,27 @@ void TestTextFunctions::showName_data()
     QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x93\xB7") << QString::fromUtf8("📷");
     QTest::newRow("a forged log line") << QByteArray("x\r\n2024-01-01 00:00:00 Deleted: /etc")
                                        << "x\\r\\n2024-01-01 00:00:00 Deleted: /etc";
+    QTest::newRow("backslash") << QByteArray("a\\b") << "a\\\\b";
+    QTest::newRow("backslash and n") << QByteArray("a\\nb") << "a\\\\nb";
+    QTest::newRow("backslash before a byte") << QByteArray("\\\xE9") << "\\\\\\xE9";
+    QTest::newRow("NEL forges a line") << QByteArray("x\xC2\x85" "2024-01-01 00:00:00 Deleted: /etc")
+                                       << "x\\u{0085}2024-01-01 00:00:00 Deleted: /etc";
+    QTest::newRow("first and last C1 control") << QByteArray("\xC2\x80\xC2\x9F") << "\\u{0080}\\u{009F}";
+    QTest::newRow("no-break space stays") << QByteArray("a\xC2\xA0" "b") << QString::fromUtf8("a\u00A0b");
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "b") << "a\\u{2028}b";
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9" "b") << "a\\u{2029}b";
+    QTest::newRow("right-to-left override") << QByteArray("invoice\xE2\x80\xAE" "fdp.exe")
+                                            << "invoice\\u{202E}fdp.exe";
+    QTest::newRow("marks") << QByteArray("\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C") << "\\u{200E}\\u{200F}\\u{061C}";
+    QTest::newRow("embeddings") << QByteArray("\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD")
+                                << "\\u{202A}\\u{202B}\\u{202C}\\u{202D}";
+    QTest::newRow("isolates") << QByteArray("\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9")
+                              << "\\u{2066}\\u{2067}\\u{2068}\\u{2069}";
+    // The neighbours of the escaped ranges are shown as they are.
+    QTest::newRow("neighbours stay") << QByteArray("\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B")
+                                     << QString::fromUtf8("\u2010\u2027\u202F\u2065\u206A\u061B");
+    QTest::newRow("escaped among Japanese") << QByteArray("\xE5\x86\x99\xE2\x80\xAE\xE7\x9C\x9F")
+                                            << QString::fromUtf8("写\\u{202E}真");
 }
 
 // Every name is shown on one line, and every byte that is not valid UTF-8 text can be told.
@@ -108,7 +131,33 @@ void TestTextFunctions::showName()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QCOMPARE(ShowName(bytes), shown);
-    QVERIFY(!ShowName(bytes).contains(QLatin1Char('\n')) && !ShowName(bytes).contains(QLatin1Char('\r')));
+    // Nothing that ends a line or turns its reading order is ever shown as itself.
+    for (const QChar ch : ShowName(bytes)) {
+        const char16_t code = ch.unicode();
+        QVERIFY2(code >= 0x20 && code != 0x7F && !(code >= 0x80 && code <= 0x9F) && code != 0x2028 && code != 0x2029
+                     && code != 0x202E && code != 0x2066,
+                 qPrintable(QString::number(code, 16)));
+    }
+}
+
+void TestTextFunctions::namesShownApart_data()
+{
+    QTest::addColumn<QByteArray>("one");
+    QTest::addColumn<QByteArray>("other");
+    QTest::newRow("line feed, backslash and n") << QByteArray("a\nb") << QByteArray("a\\nb");
+    QTest::newRow("carriage return, backslash and r") << QByteArray("a\rb") << QByteArray("a\\rb");
+    QTest::newRow("a byte, its escape") << QByteArray("caf\xE9") << QByteArray("caf\\xE9");
+    QTest::newRow("NEL, its escape") << QByteArray("\xC2\x85") << QByteArray("\\u{0085}");
+    QTest::newRow("RLO, its escape") << QByteArray("\xE2\x80\xAE") << QByteArray("\\u{202E}");
+    QTest::newRow("a backslash, two") << QByteArray("\\n") << QByteArray("\\\\n");
+}
+
+// Two different names never look alike in the log.
+void TestTextFunctions::namesShownApart()
+{
+    QFETCH(QByteArray, one);
+    QFETCH(QByteArray, other);
+    QVERIFY2(ShowName(one) != ShowName(other), qPrintable(ShowName(one)));
 }
 
 void TestTextFunctions::trimBytes()

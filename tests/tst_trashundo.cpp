@@ -61,6 +61,18 @@ QStringList Originals(const QList<TrashedEntry>& entries)
     return originals;
 }
 
+// Makes the process end as a crash or a log-out would: after 10 files a pause longer than
+// the record's period (pauseMs), then 10 more; then it is killed.
+void KillAfterTwentyFiles(RecordingObserver& observer, unsigned long pauseMs)
+{
+    observer.onQuestion = [pauseMs](int question) {
+        if (question == 11)
+            QThread::msleep(pauseMs);
+        if (question == 21)
+            raise(SIGKILL);
+    };
+}
+
 } // namespace
 
 class TestTrashUndo : public QObject
@@ -84,6 +96,10 @@ private Q_SLOTS:
     void undoPutsTheTreeBack();
     void undoReportsWhatCannotGoBack();
     void stoppedUndoKeepsTheRest();
+    void recordKeepsFolders();
+    void undoMakesFoldersAgainWithTheirModes();
+    void undoEndedHalfwayGoesOn();
+    void undoKilledHalfwayGoesOn();
 
 private:
     QString NewFolder(const QString& name);
@@ -168,6 +184,10 @@ void TestTrashUndo::unreadableRecord_data()
     QTest::newRow("last line cut short") << QByteArray("MRGT trash run\n/t a /a\n/t b /b") << "file" << 1;
     QTest::newRow("another file") << QByteArray("[Settings]\nUseRecycleBin=1\n") << "file" << -1;
     QTest::newRow("a line that is no entry") << QByteArray("MRGT trash run\n/t a /a\n/t b\n") << "file" << -1;
+    QTest::newRow("a folder line") << QByteArray("MRGT trash run\nfolder 755 /a\n/t a /a/b\n") << "file" << 1;
+    QTest::newRow("a folder line, mode not octal") << QByteArray("MRGT trash run\nfolder 79 /a\n") << "file" << -1;
+    QTest::newRow("a folder line, mode too large") << QByteArray("MRGT trash run\nfolder 17777 /a\n") << "file" << -1;
+    QTest::newRow("a folder line, relative path") << QByteArray("MRGT trash run\nfolder 755 a\n") << "file" << -1;
     QTest::newRow("a link to a record") << QByteArray("MRGT trash run\n/t a /a\n") << "link" << -1;
     QTest::newRow("a FIFO") << QByteArray() << "fifo" << -1;
 }
@@ -300,14 +320,7 @@ void TestTrashUndo::recordIsWrittenAsTheRunGoes()
     const RunOptions options = Options(true);
     const ChildResult child = RunInChild([&] {
         RecordingObserver observer;
-        // After 10 files a pause longer than the record's period, then 10 more; then the
-        // process is killed, as a crash or a log-out would end it.
-        observer.onQuestion = [](int question) {
-            if (question == 11)
-                QThread::msleep(1200);
-            if (question == 21)
-                raise(SIGKILL);
-        };
+        KillAfterTwentyFiles(observer, 1200);
         CleanupRun run(options, observer);
         run.RunFolder(QFile::encodeName(root), 0);
         return QByteArray("not killed");
@@ -368,11 +381,14 @@ void TestTrashUndo::undoPutsTheTreeBack()
     QCOMPARE(counters.restored, 6);
     QCOMPARE(counters.failed, 0);
     QVERIFY(counters.recordFailure.isEmpty());
-    QCOMPARE(observer.starts, QList<int>{6});
-    QCOMPARE(observer.steps, 6);
+    QCOMPARE(counters.folders, 3);
+    QCOMPARE(observer.starts, QList<int>{6 + 3});
+    QCOMPARE(observer.steps, 6 + 3);
     QStringList expected;
     for (const char* file : {"a.txt", "sub/b.doc", "gone/deep/c.tmp", "gone/d", "写真/メモ.txt", "page.html"})
         expected.append("Restored: " + root + '/' + file);
+    for (const char* folder : {"gone", "gone/deep", "写真"})
+        expected.append("Restored folder: " + root + '/' + folder);
     QCOMPARE(Sorted(observer.lines), Sorted(expected));
 
     QCOMPARE(Snapshot(root), before);
@@ -406,16 +422,16 @@ void TestTrashUndo::undoReportsWhatCannotGoBack()
     RecordingObserver observer;
     const UndoCounters counters = undo.Run(observer);
     QCOMPARE(counters.restored, 1);
-    QCOMPARE(counters.failed, 3);
+    QCOMPARE(counters.alreadyBack, 1); // restored.txt: out of the trash, and in its place
+    QCOMPARE(counters.failed, 2);
     QMap<QString, RestoreResult> failures;
     for (const UndoFailure& failure : counters.failures)
         failures.insert(QFile::decodeName(failure.path).mid(root.size() + 1), failure.result);
     QCOMPARE(failures, (QMap<QString, RestoreResult>{{"taken.txt", RestoreResult::PlaceTaken},
-                                                    {"gone.txt", RestoreResult::NotInTrash},
-                                                    {"restored.txt", RestoreResult::NotInTrash}}));
+                                                    {"gone.txt", RestoreResult::NotInTrash}}));
     QCOMPARE(Sorted(observer.lines),
              Sorted({"Restored: " + root + "/fine.txt", "Failed to restore: " + root + "/taken.txt",
-                     "Failed to restore: " + root + "/gone.txt", "Failed to restore: " + root + "/restored.txt"}));
+                     "Failed to restore: " + root + "/gone.txt", "Already restored: " + root + "/restored.txt"}));
     QCOMPARE(ReadFile(root + QStringLiteral("/taken.txt")), QByteArray("new"));
     QCOMPARE(ReadFile(root + QStringLiteral("/restored.txt")), QByteArray("edited"));
     QCOMPARE(ReadFile(root + QStringLiteral("/fine.txt")), QByteArray("fine.txt"));
@@ -435,9 +451,10 @@ void TestTrashUndo::stoppedUndoKeepsTheRest()
     QString reason;
     QVERIFY(undo.Load(reason));
     RecordingObserver observer;
-    observer.stopAtQuestion = 3;
+    observer.stopAtQuestion = 4; // the chosen folder, which the run removed, then two files
     const UndoCounters counters = undo.Run(observer);
     QVERIFY(counters.stopped);
+    QCOMPARE(counters.folders, 1);
     QCOMPARE(counters.restored, 2);
     QCOMPARE(Entries(root).size(), 2);
     QCOMPARE(ReadRecord(RecordPath()).size(), 3);
@@ -448,6 +465,151 @@ void TestTrashUndo::stoppedUndoKeepsTheRest()
     QCOMPARE(rest.Run(second).restored, 3);
     QCOMPARE(Entries(root).size(), 5);
     QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
+}
+
+// Folders are recorded with their modes, by their bytes, beside the files, one line each.
+void TestTrashUndo::recordKeepsFolders()
+{
+    const QList<TrashedEntry> entries = {{"/home/u/.local/share/Trash", "a.txt", "/tmp/x/a.txt"}};
+    const QList<RemovedFolder> folders = {{"/tmp/x/sub dir", 0755}, {"/tmp/x/two\nlines %41", 01777},
+                                          {"/tmp/x/caf\xE9", 0}};
+    QString reason;
+    QVERIFY(TrashRecord::Write(RecordPath(), entries, folders, reason));
+    QList<TrashedEntry> readEntries;
+    QList<RemovedFolder> readFolders;
+    QVERIFY(TrashRecord::Read(RecordPath(), readEntries, readFolders, reason));
+    QCOMPARE(readEntries.size(), 1);
+    QCOMPARE(readEntries.first().original, entries.first().original);
+    QCOMPARE(readFolders.size(), folders.size());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QCOMPARE(readFolders[i].path, folders[i].path);
+        QCOMPARE(readFolders[i].mode, folders[i].mode);
+    }
+    QCOMPARE(ReadFile(RecordPath()).count('\n'), entries.size() + folders.size() + 1);
+}
+
+// A trash run records every folder it removes, those that were empty before it too, with
+// its mode; the undo makes them again, parents first, with those modes.
+void TestTrashUndo::undoMakesFoldersAgainWithTheirModes()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/files/a.txt"), "a"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/outer/inner")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
+    const QMap<QString, uint> modes{{"", 0751}, {"/empty", 0755}, {"/outer", 0750}, {"/outer/inner", 0705},
+                                    {"/files", 0711}};
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+        QCOMPARE(chmod(QFile::encodeName(root + it.key()).constData(), it.value()), 0);
+
+    const RecordingObserver run = Clean(root, true);
+    QVERIFY(run.lines.contains("Removed empty folder: " + root));
+    QVERIFY(!QFileInfo::exists(root));
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    QCOMPARE(undo.Count(), 1);
+    QCOMPARE(undo.Folders(), modes.size());
+    RecordingObserver observer;
+    const UndoCounters counters = undo.Run(observer);
+    QCOMPARE(counters.folders, modes.size());
+    QCOMPARE(counters.restored, 1);
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(observer.starts, QList<int>{1 + int(modes.size())});
+    const QStringList made = observer.lines.filter(QStringLiteral("Restored folder: "));
+    QCOMPARE(made.size(), modes.size());
+    QCOMPARE(made.first(), "Restored folder: " + root); // parents first
+    QVERIFY(made.indexOf("Restored folder: " + root + "/outer") < made.indexOf("Restored folder: " + root + "/outer/inner"));
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+        struct stat st;
+        QCOMPARE(lstat(QFile::encodeName(root + it.key()).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(uint(st.st_mode & 07777), it.value());
+    }
+    QCOMPARE(ReadFile(root + QStringLiteral("/files/a.txt")), QByteArray("a"));
+
+    TrashUndo again(RecordPath());
+    QVERIFY(again.Load(reason));
+    QCOMPARE(again.Count() + again.Folders(), 0);
+}
+
+// An undo that ends before it could bring its record up to date goes on at the next one:
+// what it put back is found in place, no failure.
+void TestTrashUndo::undoEndedHalfwayGoesOn()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/sub/f%1.txt").arg(i), "x"));
+    QCOMPARE(chmod(QFile::encodeName(root + QStringLiteral("/sub")).constData(), 0750), 0);
+    const QStringList before = Snapshot(root);
+    Clean(root, true);
+    const QByteArray record = ReadFile(RecordPath());
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    RecordingObserver first;
+    first.stopAtQuestion = 4; // the folder, two files
+    const UndoCounters stopped = undo.Run(first);
+    QCOMPARE(stopped.folders, 1);
+    QCOMPARE(stopped.restored, 2);
+    QVERIFY(WriteFile(RecordPath(), record)); // as the record was when that undo ended
+
+    TrashUndo rest(RecordPath());
+    QVERIFY(rest.Load(reason));
+    QCOMPARE(rest.Count(), 6);
+    RecordingObserver second;
+    const UndoCounters counters = rest.Run(second);
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(counters.folders, 0); // there already
+    QCOMPARE(counters.alreadyBack, 2);
+    QCOMPARE(counters.restored, 4);
+    QCOMPARE(second.lines.filter(QStringLiteral("Already restored: ") + root + QStringLiteral("/sub/")).size(), 2);
+    QVERIFY(second.lines.filter(QStringLiteral("Failed")).isEmpty());
+    QCOMPARE(Snapshot(root), before);
+    struct stat st;
+    QCOMPARE(lstat(QFile::encodeName(root + QStringLiteral("/sub")).constData(), &st), 0);
+    QCOMPARE(uint(st.st_mode & 07777), 0750u);
+    QCOMPARE(TrashInfoFiles(HomeTrash() + QStringLiteral("/info")), QStringList());
+}
+
+// An undo killed halfway has brought its record up to date as it went: the next undo puts
+// back the rest, and what the killed one put back since is no failure.
+void TestTrashUndo::undoKilledHalfwayGoesOn()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
+    const int files = 40;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x"));
+    const QStringList before = Snapshot(root);
+    Clean(root, true);
+
+    const QString record = RecordPath();
+    const ChildResult child = RunInChild([&] {
+        TrashUndo undo(record);
+        QString reason;
+        undo.Load(reason);
+        RecordingObserver observer;
+        KillAfterTwentyFiles(observer, 2100);
+        undo.Run(observer);
+        return QByteArray("not killed");
+    });
+    QCOMPARE(child.status, ChildResult::Crashed);
+    const qsizetype left = ReadRecord(RecordPath()).size();
+    QVERIFY2(left >= files - 20 && left <= files - 11, qPrintable(QString::number(left)));
+
+    TrashUndo rest(RecordPath());
+    QString reason;
+    QVERIFY(rest.Load(reason));
+    RecordingObserver observer;
+    const UndoCounters counters = rest.Run(observer);
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(counters.restored, files - 20);
+    QCOMPARE(counters.alreadyBack, int(left) - (files - 20));
+    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TrashInfoFiles(HomeTrash() + QStringLiteral("/info")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTrashUndo)

@@ -113,14 +113,16 @@ void TestUndo::ctrlZPutsBackTheLastTrashRun()
     QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Information);
     QVERIFY(busy);
     QVERIFY(!actionEnabled);
-    QCOMPARE(barMaximum, 3);
-    QCOMPARE(barValue, 3);
+    QCOMPARE(barMaximum, 3 + 2); // the files and the two folders the run removed
+    QCOMPARE(barValue, 3 + 2);
 
     for (const char* file : {"keep.jpg", "a.txt", "sub/b.doc", "sub/deep/c.tmp"})
         QCOMPARE(ReadFile(f.path(file)), QByteArray(file));
     QVERIFY(f.trashed().isEmpty());
-    const QStringList restored = {"Restored: " + f.path("a.txt"), "Restored: " + f.path("sub/b.doc"),
-                                  "Restored: " + f.path("sub/deep/c.tmp")};
+    QStringList restored = {"Restored: " + f.path("a.txt"), "Restored: " + f.path("sub/b.doc"),
+                            "Restored: " + f.path("sub/deep/c.tmp"), "Restored folder: " + f.path("sub"),
+                            "Restored folder: " + f.path("sub/deep")};
+    restored.sort();
     QStringList shown = f.memo().mid(runLog.size());
     shown.sort();
     QCOMPARE(shown, restored);

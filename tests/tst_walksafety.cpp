@@ -3,6 +3,7 @@
 
 #include "engine/CleanupRun.h"
 #include "engine/KeepList.h"
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle.h"
 #include "platform/Trash.h"
 
@@ -115,6 +116,20 @@ public:
         return true;
     }
 
+    // A btrfs of its own, in an image file, with mkfs.btrfs (btrfs-progs).
+    bool Btrfs(const QString& image, const QString& at)
+    {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(128 << 20))
+            return false;
+        file.close();
+        if (QProcess::execute(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}) != 0
+            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, at}) != 0)
+            return false;
+        m_points.append(QFile::encodeName(at));
+        return true;
+    }
+
 private:
     QList<QByteArray> m_points;
 };
@@ -205,6 +220,7 @@ private Q_SLOTS:
     void swapDuringTheWalk_data();
     void swapDuringTheWalk();
     void subtreeMovedOutWhileWalked();
+    void deepSubtreeMovedOutWhileWalked();
     void otherMountsAreNotEntered();
     void chosenMountPoint();
     void homeTrashInsideTheTree_data();
@@ -223,6 +239,10 @@ private Q_SLOTS:
     void longPageNameWithCompanion();
     void temporaryNamesFit_data();
     void temporaryNamesFit();
+    void unreadableFolderAmongSiblings_data();
+    void unreadableFolderAmongSiblings();
+    void foldersAUserCannotEnter();
+    void subvolumesAreNotEntered();
 };
 
 void TestWalkSafety::swapDuringTheWalk_data()
@@ -282,8 +302,9 @@ void TestWalkSafety::swapDuringTheWalk()
     }
 }
 
-// A subfolder moved out of the tree while it is walked: the way back up is not the way
-// down, so the walk stops there instead of going on in the wrong folder.
+// A subfolder moved out of the tree while it is walked: the walk goes back up to the
+// folder it came from (held by its handle, not found again through ".."), so nothing of
+// the folder it was moved into is touched.
 void TestWalkSafety::subtreeMovedOutWhileWalked()
 {
     Fixture f;
@@ -296,8 +317,37 @@ void TestWalkSafety::subtreeMovedOutWhileWalked()
     const QStringList log = f.walk("jpg");
     QVERIFY(Exists(f.outside("keep.txt")) && Exists(f.outside("also.txt")));
     QVERIFY(Exists(f.outside()));
-    QVERIFY(log.contains("Skipped folder (moved during the run): " + f.tree("sub")));
+    QVERIFY(log.filter("moved during the run").isEmpty());
+    // Its files were the tree's when they were listed and go by their folder's handle; the
+    // folder itself is no longer in the tree, so neither it nor the tree is removed.
+    QVERIFY(Entries(f.outside("sub")).isEmpty());
+    QVERIFY(!log.contains("Removed empty folder: " + f.tree("sub")));
+    QVERIFY(Exists(f.tree()));
+}
+
+// Far below the folders whose handles are held, the way back up is ".." checked to be the
+// folder left: a subtree moved out there is found out, and the walk stops instead of going
+// on in the folder it was moved into.
+void TestWalkSafety::deepSubtreeMovedOutWhileWalked()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.tree()));
+    Fixture::Make(f.outside(), {"keep.txt"});
+    const int depth = 24;
+    QVERIFY(!MakeDeep(QFile::encodeName(f.tree()), "d", depth, {{depth, "x.txt"}}).isEmpty());
+    const QString moved = f.tree(QStringLiteral("d/").repeated(20).chopped(1));
+    f.observer.onQuestion = [&](int question) {
+        if (question == 1) // at the bottom
+            QVERIFY(QDir().rename(moved, f.outside("moved")));
+    };
+    const QStringList log = f.walk("jpg");
+    QCOMPARE(f.counters.deleted, 1);
+    QCOMPARE(log.filter("Skipped folder (moved during the run): ").size(), 1);
     QVERIFY(!log.contains("Removed empty folder: " + f.tree()));
+    QVERIFY(Exists(f.outside("keep.txt")));
+    QVERIFY(Exists(f.outside("moved")));
+    QVERIFY(Exists(f.tree("d")));
+    RemoveTree(f.base.path());
 }
 
 void TestWalkSafety::otherMountsAreNotEntered()
@@ -545,13 +595,23 @@ void TestWalkSafety::namesThatAreNotText()
 void TestWalkSafety::lineBreakInAName()
 {
     Fixture f;
-    Fixture::Make(f.tree(), {"a\nb.txt", "c\r\n2024-01-01 00:00:00 Deleted: x.txt"});
+    // A real line feed and the two characters backslash and n; a NEL and a line separator,
+    // which end a line for Unicode-aware readers; a right-to-left override.
+    Fixture::Make(f.tree(), {"a\nb.txt", "a\\nb.txt", "c\r\n2024-01-01 00:00:00 Deleted: x.txt",
+                             QString::fromUtf8("d\u0085" "2024-01-01 00:00:00 Deleted: y.txt"),
+                             QString::fromUtf8("e\u2028z.txt"), QString::fromUtf8("photo\u202Egpj.exe")});
     const QStringList log = f.walk("jpg");
-    QCOMPARE(f.counters.deleted, 2);
+    QCOMPARE(f.counters.deleted, 6);
     QVERIFY(log.contains("Deleted: " + f.tree() + "/a\\nb.txt"));
+    QVERIFY(log.contains("Deleted: " + f.tree() + "/a\\\\nb.txt"));
     QVERIFY(log.contains("Deleted: " + f.tree() + "/c\\r\\n2024-01-01 00:00:00 Deleted: x.txt"));
-    for (const QString& line : log)
-        QVERIFY(!line.contains('\n') && !line.contains('\r'));
+    QVERIFY(log.contains("Deleted: " + f.tree() + "/d\\u{0085}2024-01-01 00:00:00 Deleted: y.txt"));
+    QVERIFY(log.contains("Deleted: " + f.tree() + "/e\\u{2028}z.txt"));
+    QVERIFY(log.contains("Deleted: " + f.tree() + "/photo\\u{202E}gpj.exe"));
+    for (const QString& line : log) {
+        QVERIFY(!line.contains('\n') && !line.contains('\r') && !line.contains(QChar(0x85))
+                && !line.contains(QChar(0x2028)) && !line.contains(QChar(0x202E)));
+    }
 }
 
 void TestWalkSafety::trashTakesOnlyWhatWasListed_data()
@@ -635,6 +695,156 @@ void TestWalkSafety::temporaryNamesFit()
     QCOMPARE(name, kept + "_mrgt_tmp_12345");
     QVERIFY(name.size() <= NAME_MAX);
     QVERIFY(name.isValidUtf8() || !base.isValidUtf8());
+}
+
+void TestWalkSafety::unreadableFolderAmongSiblings_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("filesMet"); // the folder's own files were reached
+    QTest::newRow("cannot be opened") << int(FileSystemFaults::Call::OpenFolder) << 1 << EACCES
+                                      << "Skipped folder (cannot be opened): " << false;
+    QTest::newRow("open fails with EIO") << int(FileSystemFaults::Call::OpenFolder) << 1 << EIO
+                                         << "Skipped folder (cannot be opened): " << false;
+    QTest::newRow("listing fails") << int(FileSystemFaults::Call::List) << 2 << EIO
+                                   << "Skipped folder (cannot be read): " << false;
+    QTest::newRow("status unreadable") << int(FileSystemFaults::Call::Status) << 1 << EIO << "Failed to read: "
+                                       << false;
+    QTest::newRow("listing below fails") << int(FileSystemFaults::Call::List) << 3 << EIO
+                                         << "Skipped folder (cannot be read): " << true;
+}
+
+// A folder that cannot be opened or listed, or an entry whose status cannot be read, is
+// named with the system's reason and counted; everything beside it is still cleaned, and
+// nothing above it is removed.
+void TestWalkSafety::unreadableFolderAmongSiblings()
+{
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(QString, line);
+    QFETCH(bool, filesMet);
+    Fixture f;
+    const QStringList siblings{"s1", "s2", "s3"};
+    QStringList files{"a.txt"};
+    for (const QString& sibling : siblings)
+        files << sibling + "/x.txt" << sibling + "/sub/y.txt";
+    Fixture::Make(f.tree(), files);
+
+    QStringList log;
+    {
+        FileSystemFaults::Injection fault(FileSystemFaults::Call(call), nth, error);
+        log = f.walk("jpg");
+        QVERIFY(fault.Done());
+    }
+    const QString reason = SystemErrorText(error);
+    const QStringList named = log.filter(QRegularExpression("^(Skipped folder|Failed to read)"));
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named.first().startsWith(line) && named.first().endsWith(": " + reason), qPrintable(named.first()));
+    const QString failed = named.first().mid(line.size()).chopped(reason.size() + 2);
+    QCOMPARE(f.observer.failures, QStringList{failed + ": " + reason});
+    QCOMPARE(f.counters.skipped, 1);
+    QCOMPARE(f.counters.failed, 0);
+    QVERIFY(!log.contains("Removed empty folder: " + f.tree())); // something below it stays
+    QVERIFY(Exists(f.tree()) && !Exists(f.tree("a.txt")));
+
+    // The skipped folder keeps what the walk did not reach; its siblings are emptied.
+    int untouched = 0;
+    for (const QString& sibling : siblings) {
+        const QString folder = f.tree(sibling);
+        if (failed == folder || failed.startsWith(folder + '/')) {
+            ++untouched;
+            QCOMPARE(Exists(folder + "/x.txt"), !filesMet);
+            QVERIFY(Exists(folder + "/sub/y.txt"));
+        } else {
+            QVERIFY2(!Exists(folder), qPrintable(folder));
+            QVERIFY(log.contains("Removed empty folder: " + folder));
+        }
+    }
+    QCOMPARE(untouched, 1);
+    QCOMPARE(f.counters.deleted, filesMet ? 6 : 5);
+}
+
+// As a user: a folder that can be listed but not entered (mode 0644) and one that cannot
+// be listed (0311) are named with their reason; the siblings listed after them are still
+// cleaned, and nothing in them changes.
+void TestWalkSafety::foldersAUserCannotEnter()
+{
+    Fixture f;
+    Fixture::Make(f.tree(), {"a.txt", "locked/inside.txt", "noread/inside.txt", "b/c.txt", "d/e.txt"});
+    const QByteArray tree = QFile::encodeName(f.tree());
+    if (IsRoot()) {
+        QCOMPARE(chmod(QFile::encodeName(f.base.path()).constData(), 0755), 0);
+        QCOMPARE(QProcess::execute("chown", {"-R", "nobody:", f.tree()}), 0);
+    }
+    QCOMPARE(chmod((tree + "/locked").constData(), 0644), 0);
+    QCOMPARE(chmod((tree + "/noread").constData(), 0311), 0);
+    const RunOptions options = f.options;
+    // As root, the walk runs as the user nobody, who owns the tree.
+    const ChildResult child = RunInChild(
+        [&] {
+            RecordingObserver observer;
+            QStringList keepList{"jpg"};
+            CleanupRun run(options, observer);
+            const RunCounters counters = run.ProcessFolder(tree, &keepList);
+            return (QStringList{QString::number(counters.skipped), QString::number(counters.deleted)}
+                    + observer.failures + observer.lines)
+                .join('\n')
+                .toUtf8();
+        },
+        IsRoot());
+    QCOMPARE(child.status, ChildResult::Returned);
+    const QStringList out = QString::fromUtf8(child.output).split('\n');
+    QCOMPARE(chmod((tree + "/locked").constData(), 0755), 0);
+    QCOMPARE(chmod((tree + "/noread").constData(), 0755), 0);
+
+    QVERIFY2(out.size() > 2, qPrintable(out.join('|')));
+    QCOMPARE(out.at(0), "2");
+    QCOMPARE(out.at(1), "3");
+    const QString denied = SystemErrorText(EACCES);
+    for (const QString& folder : {f.tree("locked"), f.tree("noread")}) {
+        QVERIFY2(out.contains("Skipped folder (cannot be opened): " + folder + ": " + denied), qPrintable(out.join('|')));
+        QVERIFY(out.contains(folder + ": " + denied)); // told as a failure
+        QVERIFY(Exists(folder + "/inside.txt"));
+    }
+    QVERIFY(out.filter("moved during the run").isEmpty());
+    QVERIFY(!Exists(f.tree("a.txt")) && !Exists(f.tree("b")) && !Exists(f.tree("d")));
+    QVERIFY(out.contains("Removed empty folder: " + f.tree("b")) && out.contains("Removed empty folder: " + f.tree("d")));
+    QVERIFY(Exists(f.tree()));
+}
+
+// A btrfs subvolume has a device number of its own on the same mount: another file
+// system, as find -xdev has it. It is neither entered nor removed, an empty one included.
+void TestWalkSafety::subvolumesAreNotEntered()
+{
+    if (!IsRoot())
+        QSKIP("mounting a file system needs root");
+    if (QStandardPaths::findExecutable("mkfs.btrfs").isEmpty() || QStandardPaths::findExecutable("btrfs").isEmpty())
+        QSKIP("btrfs-progs is not installed (scripts/setup.sh installs it)");
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.tree()));
+    Mount mounts;
+    if (!mounts.Btrfs(f.base.filePath("btrfs.img"), f.tree()))
+        QSKIP("this system cannot mount a btrfs image here");
+    for (const char* volume : {"volume", "empty"})
+        QCOMPARE(QProcess::execute("btrfs", {"-q", "subvolume", "create", f.tree(volume)}), 0);
+
+    for (bool trash : {false, true}) {
+        f.options.useTrash = trash;
+        Fixture::Make(f.tree(), {"a.txt", "plain/b.txt", "volume/stays.doc"});
+        QCOMPARE(f.count(), 2);
+        const QStringList log = f.walk("jpg");
+        QCOMPARE(log.count("Skipped folder (another file system): " + f.tree("volume")), 1);
+        QCOMPARE(log.count("Skipped folder (another file system): " + f.tree("empty")), 1);
+        QCOMPARE(f.counters.deleted, 2);
+        QCOMPARE(f.counters.failed, 0);
+        QCOMPARE(f.counters.skipped, 0);
+        QCOMPARE(ReadFile(f.tree("volume/stays.doc")), QByteArray("x"));
+        QVERIFY(QFileInfo(f.tree("empty")).isDir());
+        QVERIFY(!Exists(f.tree("plain")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWalkSafety)

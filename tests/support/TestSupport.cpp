@@ -5,6 +5,7 @@
 #include "platform/TickCount.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -101,6 +102,20 @@ QByteArray ReadFile(const QString& path)
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList TreeEntries(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/') : relative);
+    }
+    entries.sort();
+    return entries;
 }
 
 QByteArray Utf16LeFile(const QString& text)

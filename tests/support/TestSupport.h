@@ -123,6 +123,8 @@ QByteArray ReadFile(const QString& path);
 QString DescribePlace(const QString& path, bool withTime = true);
 // The names in a folder, hidden ones included.
 QStringList Entries(const QString& folder);
+// Every entry below root, relative, folders ending in "/", sorted.
+QStringList TreeEntries(const QString& root);
 // Makes a Unix-domain socket file at path (it stays after the socket is closed).
 bool MakeSocket(const QString& path);
 

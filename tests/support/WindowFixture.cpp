@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "app/Application.h"
 #include "app/LogMemo.h"
 #include "log/LineListModel.h"
 
@@ -12,21 +11,6 @@ QList<QByteArray> Paths(const QStringList& paths)
     for (const QString& path : paths)
         bytes.append(QFile::encodeName(path));
     return bytes;
-}
-
-CommandLineOverride::CommandLineOverride(const QList<QByteArray>& arguments)
-{
-    SetCommandLine(arguments);
-}
-
-CommandLineOverride::CommandLineOverride(const QStringList& arguments)
-{
-    SetCommandLine(Paths(arguments));
-}
-
-CommandLineOverride::~CommandLineOverride()
-{
-    SetCommandLine({});
 }
 
 TForm1& WindowFixture::create()

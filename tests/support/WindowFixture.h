@@ -14,16 +14,6 @@
 // Paths given as text, as the file system's bytes (UTF-8).
 QList<QByteArray> Paths(const QStringList& paths);
 
-// The command-line arguments the window reads (as bytes, or as text in UTF-8), restored to
-// none.
-class CommandLineOverride
-{
-public:
-    explicit CommandLineOverride(const QList<QByteArray>& arguments);
-    explicit CommandLineOverride(const QStringList& arguments);
-    ~CommandLineOverride();
-};
-
 // A control of the window found by its object name ("GroupBox1", "Label10", "RichEdit1").
 template <typename T>
 T* Control(const QWidget& form, const char* name)

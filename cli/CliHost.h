@@ -1,0 +1,93 @@
+#pragma once
+
+// marrowgate-cli: the cleanup session (engine/CleanupSession) shown on a terminal. The
+// CliHost answers the session's questions from the command line (cli/CliOptions) and
+// settings.ini (core/StoredSettings), prints the preview in the confirmation's words, asks
+// y/N on a terminal, shows the progress on standard error, keeps the activity log
+// (log/ActivityLog) in the log file as the window does, and decides the exit code. With
+// --json the preview and the result go to standard output as one object
+// (cli/JsonReport). Ctrl+C (platform/Console) stops the run after the file at hand.
+
+#include "cli/CliOptions.h"
+#include "core/StoredSettings.h"
+#include "engine/CleanupSession.h"
+#include "log/ActivityLog.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+
+#include <cstdio>
+
+// The exit codes; a stop signal gives 128 + its number (130 for Ctrl+C).
+enum CliExit : int {
+    ExitDone = 0,     // all done, or nothing to do
+    ExitProblems = 1, // some files failed or were skipped for a reason; an error
+    ExitBadUsage = 2,
+    ExitRefused = 3,  // a folder refused, or no confirmation
+};
+
+class CliHost : public SessionHost
+{
+public:
+    CliHost(const CliOptions& options, const StoredSettings& settings);
+    ~CliHost() override;
+
+    // Cleans the folders of the command line, or undoes the last trash run; the exit code.
+    int Run();
+
+    // The options the run takes: the command line over settings.ini.
+    RunOptions Options() const { return m_runOptions; }
+
+private:
+    int Clean();
+    int Undo();
+    int ExitCode(int code) const;
+
+    // SessionHost
+    RunOptions ReadOptions() const override { return m_runOptions; }
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    bool Confirm(const RunOptions& options, const Previews& previews) override;
+    void Completed(const RunSummary& summary) override;
+    void UndoCompleted(const UndoCounters& counters) override;
+    void Failed(const QString& error) override;
+    void AddLog(const QString& text) override;
+    void SaveLogFile() override;
+    void Pump() override;
+    void CompanionRenameFailed(const QString& paths) override;
+
+    bool Ask(const QString& preview);
+    QString PreviewText(const RunOptions& options, const Previews& previews) const;
+    void PrintProgress();
+    void LogFailureTold();
+
+    // Output: Say is the normal text (standard output; none with --json or --quiet, whose
+    // object says it all), Tell goes to standard error always.
+    void Say(const QString& text);
+    void Tell(const QString& text);
+    void Write(FILE* stream, const QString& text);
+    void ClearProgress();
+
+    const CliOptions m_options;
+    RunOptions m_runOptions;
+    bool m_logEnabled = true;
+    ActivityLog m_log;
+    CleanupSession* m_session = nullptr;
+
+    QJsonObject m_report;
+    bool m_refused = false;
+    bool m_confirmed = false;
+    bool m_notConfirmed = false; // asked, and not answered yes
+    bool m_problems = false;
+    bool m_stopAsked = false;
+
+    // Progress: files done over all folders, against the previews' total.
+    QElapsedTimer m_clock;    // since the start
+    QElapsedTimer m_runClock; // since the run or the undo began
+    qint64 m_nextProgress = 0;
+    qint64 m_nextLogSave = 0;
+    int m_total = 0;
+    int m_doneBefore = 0;  // files of the folders already cleaned
+    int m_folderTotal = 0; // files of the folder at hand
+    bool m_progressShown = false;
+    bool m_progressOn = false;
+};

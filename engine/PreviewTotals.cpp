@@ -1,0 +1,66 @@
+#include "engine/PreviewTotals.h"
+
+#include "core/FileKinds.h"
+#include "core/ResourceStrings.h"
+
+#include <QLocale>
+#include <QMap>
+
+#include <algorithm>
+
+namespace {
+
+QString Number(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
+
+} // namespace
+
+// "注意: RAW 画像 312 個 (.cr2 .nef)、動画 4 個 (.mp4) も削除されます": the files of valuable
+// kinds among those that would go, by kind in the table's order; empty when there are none.
+QString ValuableWarning(const QMap<QString, FolderPreview::Files>& goes)
+{
+    QStringList kinds;
+    for (const ValuableKind& kind : ValuableKinds()) {
+        int count = 0;
+        QStringList met;
+        for (const QString& extension : kind.extensions) {
+            const auto found = goes.constFind(extension);
+            if (found == goes.cend() || found->count == 0)
+                continue;
+            count += found->count;
+            met.append(QLatin1Char('.') + extension);
+        }
+        if (count > 0)
+            kinds.append(LoadStr(sValuableKindCount, count).arg(LoadStr(kind.nameId), Number(count), met.join(QLatin1Char(' '))));
+    }
+    if (kinds.isEmpty())
+        return QString();
+    return LoadStr(sValuableWarning).arg(kinds.join(LoadStr(sListSeparator)));
+}
+
+PreviewTotals PreviewTotals::Of(const Previews& previews)
+{
+    PreviewTotals totals;
+    QMap<QString, FolderPreview::Files> byExtension;
+    for (const auto& [path, preview] : previews) {
+        totals.goes += preview.goes;
+        totals.bytes += preview.bytes;
+        totals.stays += preview.stays;
+        totals.smallImages += preview.smallImages;
+        totals.folders += preview.folders;
+        for (auto it = preview.byExtension.cbegin(); it != preview.byExtension.cend(); ++it) {
+            byExtension[it.key()].count += it->count;
+            byExtension[it.key()].bytes += it->bytes;
+        }
+    }
+    for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
+        totals.byExtension.append({it.key(), it.value()});
+    totals.valuableWarning = ValuableWarning(byExtension);
+    // Largest first: what takes the most room is what the user wants to see.
+    std::stable_sort(totals.byExtension.begin(), totals.byExtension.end(), [](const Extension& a, const Extension& b) {
+        return a.files.bytes != b.files.bytes ? a.files.bytes > b.files.bytes : a.files.count > b.files.count;
+    });
+    return totals;
+}

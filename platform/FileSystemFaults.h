@@ -1,0 +1,31 @@
+#pragma once
+
+// Lets tests make the walk's system calls fail as a failing disk or a refused folder would,
+// where no real one can be had (a test run as root enters every folder). An Injection
+// makes the nth call of one kind from its making on (1: the next one) fail with the error
+// given, once; it is undone when it ends. The platform's folder calls ask Fail() first.
+namespace FileSystemFaults {
+
+enum class Call {
+    OpenFolder, // a subfolder opened to be walked (FolderHandle::OpenChild)
+    List,       // a folder's listing, which then fails before its first entry (FolderReader)
+    Status,     // an entry's status read by a listing: a folder's, or one of unknown kind
+};
+
+class Injection
+{
+public:
+    Injection(Call call, int nth, int error);
+    ~Injection();
+
+    Injection(const Injection&) = delete;
+    Injection& operator=(const Injection&) = delete;
+
+    // True once the failure has been given.
+    bool Done() const;
+};
+
+// The error the call at hand is to fail with, or 0: it is to be made.
+int Fail(Call call);
+
+} // namespace FileSystemFaults
