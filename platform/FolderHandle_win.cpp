@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 #include "platform/FolderHandle_win.h"
 
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderReader.h"
 
 #include <utility>
@@ -158,11 +159,31 @@ FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& na
     return Open(folder);
 }
 
-FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected) const
+FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected, int* error) const
 {
+    if (error)
+        *error = 0;
     if (!IsOpen() || name.isEmpty() || name.contains('\0'))
         return FolderHandle();
-    return Adopt(Checked(OpenRelative(Raw(m_handle), WideName(name), FolderAccess, FolderOptions), &expected));
+    DWORD failure = DWORD(FileSystemFaults::Fail(FileSystemFaults::Call::OpenFolder));
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (failure == 0) {
+        // FolderAccess asks for the right to enter it (traverse): a folder that can be
+        // listed but not entered is refused here.
+        handle = OpenRelative(Raw(m_handle), WideName(name), FolderAccess, FolderOptions, &failure);
+        // Gone, or a file now: no folder of that name to open, which is no error.
+        if (handle == INVALID_HANDLE_VALUE
+            && (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND || failure == ERROR_DIRECTORY))
+            failure = 0;
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+        // A link, or another folder now: not the one listed, which is no error either.
+        handle = Checked(handle, &expected);
+        failure = 0;
+    }
+    if (error)
+        *error = int(failure);
+    return Adopt(handle);
 }
 
 FolderHandle FolderHandle::OpenNamed(const QByteArray& name) const
@@ -210,6 +231,14 @@ EntryId FolderHandle::Id() const
     if (!IsOpen() || !InfoOf(Raw(m_handle), info))
         return {};
     return IdOf(info);
+}
+
+// Windows keeps no permission bits: a folder's security comes from its ACL, which a folder
+// made again inherits from the folder it is made in. The undo's folder recreation has no
+// mode to give, so none is read (Trash::RestoreFolder ignores it here).
+uint FolderHandle::Mode() const
+{
+    return 0;
 }
 
 quint64 FolderHandle::MountId() const

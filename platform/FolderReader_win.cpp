@@ -1,5 +1,6 @@
 #include "platform/FolderReader.h"
 
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle_win.h"
 
 #include <vector>
@@ -21,13 +22,18 @@ struct Listing {
     QByteArray name;
 };
 
-bool NextBatch(Listing& listing)
+// False at the end of the listing (error 0) or when it failed (error says why).
+bool NextBatch(Listing& listing, int& error)
 {
     const FILE_INFO_BY_HANDLE_CLASS kind = listing.restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
     listing.restart = false;
     listing.at = 0;
     listing.batchRead = GetFileInformationByHandleEx(listing.handle, kind, listing.batch.data(), DWORD(listing.batch.size()));
-    return listing.batchRead; // false at the end (ERROR_NO_MORE_FILES) or on an error
+    if (!listing.batchRead) {
+        const DWORD failure = GetLastError();
+        error = failure == ERROR_NO_MORE_FILES ? 0 : int(failure);
+    }
+    return listing.batchRead;
 }
 
 } // namespace
@@ -35,20 +41,27 @@ bool NextBatch(Listing& listing)
 FolderReader::FolderReader(const FolderHandle& folder)
 {
     const HANDLE handle = FolderHandleOf(folder);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        m_error = ERROR_INVALID_HANDLE;
         return;
+    }
     // A handle of its own: the listing's position belongs to the handle.
     auto listing = new Listing;
-    listing->handle = OpenRelative(handle, std::wstring(), FolderAccess, FILE_DIRECTORY_FILE);
+    DWORD error = 0;
+    listing->handle = OpenRelative(handle, std::wstring(), FolderAccess, FILE_DIRECTORY_FILE, &error);
     EntryInfo info;
-    if (listing->handle == INVALID_HANDLE_VALUE || !InfoOf(listing->handle, info)) {
+    if (listing->handle != INVALID_HANDLE_VALUE && !InfoOf(listing->handle, info))
+        error = GetLastError();
+    if (listing->handle == INVALID_HANDLE_VALUE || error != 0) {
         if (listing->handle != INVALID_HANDLE_VALUE)
             CloseHandle(listing->handle);
         delete listing;
+        m_error = error ? int(error) : ERROR_INVALID_HANDLE;
         return;
     }
     listing->volume = info.volume;
     m_listing = listing;
+    m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List);
 }
 
 FolderReader::~FolderReader()
@@ -63,10 +76,10 @@ FolderReader::~FolderReader()
 bool FolderReader::Next(Entry& entry)
 {
     auto* listing = static_cast<Listing*>(m_listing);
-    if (!listing)
+    if (!listing || m_error)
         return false;
     for (;;) {
-        if (!listing->batchRead && !NextBatch(*listing))
+        if (!listing->batchRead && !NextBatch(*listing, m_error))
             return false;
         const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing->batch.data() + listing->at);
         if (found->NextEntryOffset == 0)
@@ -79,14 +92,33 @@ bool FolderReader::Next(Entry& entry)
         if ((length == 1 && raw[0] == L'.') || (length == 2 && raw[0] == L'.' && raw[1] == L'.'))
             continue;
         const std::wstring wide(raw, length);
+        listing->name = ByteName(raw, length);
+        entry.name = QByteArrayView(listing->name);
         // Of a reparse point, the listing gives its tag in place of the extended attributes'
-        // size; where it gives none, the entry is asked.
-        DWORD tag = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? found->EaSize : 0;
-        if ((found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag == 0) {
-            const HANDLE link = OpenRelative(listing->handle, wide, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+        // size; where it gives none, the entry is asked. That, and a folder's identity,
+        // stand for the status read the other systems make: the faults a test injects there
+        // come here.
+        const bool isReparse = found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        DWORD tag = isReparse ? found->EaSize : 0;
+        const bool isFolder = found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (isFolder || (isReparse && tag == 0)) {
+            if (const int error = FileSystemFaults::Fail(FileSystemFaults::Call::Status)) {
+                entry.kind = Kind::Unreadable;
+                entry.error = error;
+                return true;
+            }
+        }
+        if (isReparse && tag == 0) {
+            DWORD failure = 0;
+            const HANDLE link = OpenRelative(listing->handle, wide, FILE_READ_ATTRIBUTES, FILE_OPEN_REPARSE_POINT, &failure);
             EntryInfo info;
-            if (link == INVALID_HANDLE_VALUE)
+            if (link == INVALID_HANDLE_VALUE && (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND))
                 continue; // gone since it was listed
+            if (link == INVALID_HANDLE_VALUE) {
+                entry.kind = Kind::Unreadable;
+                entry.error = int(failure);
+                return true;
+            }
             tag = InfoOf(link, info) ? info.reparseTag : IO_REPARSE_TAG_SYMLINK;
             CloseHandle(link);
         }
@@ -96,14 +128,12 @@ bool FolderReader::Next(Entry& entry)
             entry.kind = target == INVALID_HANDLE_VALUE ? Kind::File : Kind::FolderLink;
             if (target != INVALID_HANDLE_VALUE)
                 CloseHandle(target);
-        } else if (!(found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        } else if (!isFolder) {
             entry.kind = Kind::File;
         } else {
             entry.kind = Kind::Folder;
             entry.id = {listing->volume, quint64(found->FileId.QuadPart)};
         }
-        listing->name = ByteName(raw, length);
-        entry.name = QByteArrayView(listing->name);
         return true;
     }
 }

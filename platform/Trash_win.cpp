@@ -190,11 +190,11 @@ std::wstring RandomId()
     return id;
 }
 
-// The folder a restored file goes to: from the root of its volume down, real folders only,
-// the missing ones made.
-FolderHandle ReachFolder(const QByteArray& folderPath, QString& reason)
+// The root of the volume an absolute path is on ("C:/", "//server/share/"), opened, and
+// the path's steps below it; closed when the path is no full path or its volume is not there.
+FolderHandle OpenVolumeRoot(const QByteArray& fullPath, QList<QByteArray>& steps, QString& reason)
 {
-    QByteArray path = folderPath;
+    QByteArray path = fullPath;
     path.replace('\\', '/');
     QByteArray root;
     if (path.size() >= 2 && path[1] == ':') {
@@ -207,23 +207,40 @@ FolderHandle ReachFolder(const QByteArray& folderPath, QString& reason)
         reason = QStringLiteral("the recorded place is no full path");
         return FolderHandle();
     }
-    FolderHandle folder = FolderHandle::Open(root);
-    if (!folder.IsOpen()) {
-        reason = QStringLiteral("the volume of the recorded place is not there");
-        return FolderHandle();
-    }
-    for (const QByteArray& part : path.mid(root.size()).split('/')) {
-        if (part.isEmpty() || part == ".")
+    steps.clear();
+    for (const QByteArray& step : path.mid(root.size()).split('/')) {
+        if (step.isEmpty() || step == ".")
             continue;
-        if (part == "..") {
+        if (step == "..") {
             reason = QStringLiteral("the recorded place is not plain");
             return FolderHandle();
         }
+        steps.append(step);
+    }
+    FolderHandle folder = FolderHandle::Open(root);
+    if (!folder.IsOpen())
+        reason = QStringLiteral("the volume of the recorded place is not there");
+    return folder;
+}
+
+// The folder a restored file goes to: from the root of its volume down, real folders only,
+// the missing ones made. blocked: a link or a file stands on the way.
+FolderHandle ReachFolder(const QByteArray& folderPath, QString& reason, bool* blocked = nullptr)
+{
+    if (blocked)
+        *blocked = false;
+    QList<QByteArray> steps;
+    FolderHandle folder = OpenVolumeRoot(folderPath, steps, reason);
+    for (const QByteArray& part : steps) {
+        if (!folder.IsOpen())
+            break;
         EntryId id;
         bool isFolder = false;
         if (folder.EntryInfo(part, id, isFolder)) {
             if (!isFolder) {
                 reason = QStringLiteral("a link or a file stands on the way to the recorded place");
+                if (blocked)
+                    *blocked = true;
                 return FolderHandle();
             }
             folder = folder.OpenChild(part, id);
@@ -236,6 +253,28 @@ FolderHandle ReachFolder(const QByteArray& folderPath, QString& reason)
         }
     }
     return folder;
+}
+
+// Whether the user could make entries in the subfolder name of parent (parent itself when
+// name is empty), or make that subfolder: the system is asked for the access, nothing is
+// made. A link or a file in its place cannot be used.
+bool CouldWriteIn(const FolderHandle& parent, const std::wstring& name, FolderHandle* opened = nullptr)
+{
+    DWORD error = 0;
+    const HANDLE folder = OpenRelative(FolderHandleOf(parent), name, FolderAccess | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
+                                       FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, &error);
+    if (folder == INVALID_HANDLE_VALUE) {
+        if (name.empty() || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+            return false;
+        return CouldWriteIn(parent, std::wstring()); // to be made in parent
+    }
+    EntryInfo info;
+    const bool usable = InfoOf(folder, info) && IsRealFolder(info);
+    if (usable && opened)
+        *opened = AdoptFolderHandle(folder);
+    else
+        CloseHandle(folder);
+    return usable;
 }
 
 } // namespace
@@ -392,6 +431,96 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
         m_state->failure = QStringLiteral("out of memory");
         return false;
     }
+}
+
+bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
+{
+    const auto found = m_state->bins.find(folder.MountId());
+    if (found != m_state->bins.end() && found->second.folder.IsOpen())
+        return true;
+    if (m_state->sid.isEmpty()) {
+        reason = QStringLiteral("the user's SID is unknown");
+        return false;
+    }
+    // X:\$Recycle.Bin\<SID>, as it is or as the first move would make it.
+    const FolderHandle top = folder.MountTop();
+    FolderHandle recycle;
+    if (top.IsOpen() && CouldWriteIn(top, L"$Recycle.Bin", &recycle)
+        && (!recycle.IsOpen() || CouldWriteIn(recycle, m_state->sid.toStdWString())))
+        return true;
+    reason = QStringLiteral("the volume has no Recycle Bin that can be written");
+    return false;
+}
+
+RestoreResult Trash::RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason)
+{
+    // Windows has no mode bits: the folder takes the security its parent passes on, as
+    // Explorer's restore gives it.
+    Q_UNUSED(mode);
+    made = false;
+    reason.clear();
+    try {
+        QByteArray slashed = path;
+        slashed.replace('\\', '/');
+        while (slashed.endsWith('/'))
+            slashed.chop(1);
+        const qsizetype slash = slashed.lastIndexOf('/');
+        const QByteArray base = slashed.mid(slash + 1);
+        if (slash < 0 || base.isEmpty() || base == "." || base == ".." || base.contains(':') || slashed.contains('\0')) {
+            reason = QStringLiteral("not a place a folder can be made");
+            return RestoreResult::OtherRecord;
+        }
+        bool blocked = false;
+        const FolderHandle parent = ReachFolder(slashed.left(slash + 1), reason, &blocked);
+        if (!parent.IsOpen())
+            return blocked ? RestoreResult::PlaceTaken : RestoreResult::Failed;
+        EntryId id;
+        bool isFolder = false;
+        const bool there = parent.EntryInfo(base, id, isFolder);
+        if (there && !isFolder) {
+            reason = QStringLiteral("something else is there now");
+            return RestoreResult::PlaceTaken;
+        }
+        if (there)
+            return RestoreResult::Restored; // there already: as it is
+        DWORD error = 0;
+        const HANDLE folder = MakeFolderRelative(FolderHandleOf(parent), WideName(base), FolderAccess, 0, &error);
+        if (folder == INVALID_HANDLE_VALUE) {
+            reason = ErrorText(int(error));
+            return RestoreResult::Failed;
+        }
+        EntryInfo info;
+        const bool real = InfoOf(folder, info) && IsRealFolder(info);
+        CloseHandle(folder);
+        if (!real) {
+            reason = QStringLiteral("something else is there now");
+            return RestoreResult::PlaceTaken;
+        }
+        made = true;
+        return RestoreResult::Restored;
+    } catch (...) {
+        reason = QStringLiteral("out of memory");
+        return RestoreResult::Failed;
+    }
+}
+
+bool Trash::IsInPlace(const QByteArray& path)
+{
+    QString reason;
+    QList<QByteArray> steps;
+    FolderHandle here = OpenVolumeRoot(path, steps, reason);
+    for (qsizetype i = 0; i < steps.size() && here.IsOpen(); ++i) {
+        EntryId id;
+        bool isFolder = false;
+        if (!here.EntryInfo(steps.at(i), id, isFolder))
+            return false;
+        if (i + 1 == steps.size())
+            return true;
+        if (!isFolder)
+            return false;
+        here = here.OpenChild(steps.at(i), id);
+    }
+    return false;
 }
 
 RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)

@@ -3,6 +3,7 @@
 
 #include "core/ProgramPaths.h"
 #include "engine/HeifSize.h"
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderReader.h"
 #include "platform/RegularFile.h"
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <thread>
 
+Q_DECLARE_METATYPE(RestoreResult)
+
 // The Windows platform layer: folders by handle, the Recycle Bin's $I/$R pairs, the
 // single-instance mark and hand-over, the program's own files, the clock, HEIF headers.
 class TestPlatformWin : public QObject
@@ -38,12 +41,17 @@ private Q_SLOTS:
     void removalKeepsToFiles();
     void renameNeverReplaces();
     void linksAreNeverEntered();
+    void failuresSayWhy();
 
     void recycledFileComesBack();
     void restoreReplacesNothing();
     void restoreChecksTheRecord();
     void restoreMakesMissingFolders();
     void foldersAreNotRecycled();
+    void binCanBeUsedFromTheTestVolume();
+    void removedFolderIsMadeAgain_data();
+    void removedFolderIsMadeAgain();
+    void inPlaceIsSeenThroughRealFolders();
 
     void markIsExclusive();
     void handOverReachesTheHolder();
@@ -105,6 +113,10 @@ bool ReadRecord(const QString& path, quint64& version, quint64& size, QString& o
     original = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 28), chars - 1);
     return bytes.endsWith(QByteArray(2, '\0'));
 }
+
+// The system's error numbers the tests inject (winerror.h: ERROR_ACCESS_DENIED, ERROR_CRC).
+constexpr int AccessDenied = 5;
+constexpr int DataError = 23;
 
 QString NativePath(const QString& path)
 {
@@ -310,6 +322,59 @@ void TestPlatformWin::linksAreNeverEntered()
     QVERIFY(QFileInfo::exists(Path("l/target/inside.tmp")));
 }
 
+void TestPlatformWin::failuresSayWhy()
+{
+    QVERIFY(QDir().mkpath(Path("f/sub")));
+    QVERIFY(WriteFile(Path("f/file"), "x"));
+    const FolderHandle f = FolderHandle::Open(Bytes(Path("f")));
+    EntryId sub, file;
+    bool isFolder = false;
+    QVERIFY(f.EntryInfo("sub", sub, isFolder));
+    QVERIFY(f.EntryInfo("file", file, isFolder));
+    // Gone, or no folder: nothing to open, which is no error.
+    int error = -1;
+    QVERIFY(!f.OpenChild("missing", sub, &error).IsOpen());
+    QCOMPARE(error, 0);
+    error = -1;
+    QVERIFY(!f.OpenChild("file", file, &error).IsOpen());
+    QCOMPARE(error, 0);
+    error = -1;
+    QVERIFY(f.OpenChild("sub", sub, &error).IsOpen());
+    QCOMPARE(error, 0);
+    QCOMPARE(f.Mode(), 0u); // no mode bits here: a folder made again inherits its security
+    {
+        const FileSystemFaults::Injection refused(FileSystemFaults::Call::OpenFolder, 1, AccessDenied);
+        QVERIFY(!f.OpenChild("sub", sub, &error).IsOpen());
+        QCOMPARE(error, AccessDenied);
+    }
+    {
+        const FileSystemFaults::Injection failing(FileSystemFaults::Call::List, 1, DataError);
+        FolderReader reader(f);
+        FolderReader::Entry entry;
+        QVERIFY(!reader.Next(entry));
+        QCOMPARE(reader.Error(), DataError);
+    }
+    {
+        const FileSystemFaults::Injection failing(FileSystemFaults::Call::Status, 1, AccessDenied);
+        FolderReader reader(f);
+        FolderReader::Entry entry;
+        QMap<QByteArray, FolderReader::Kind> kinds;
+        int unreadableError = 0;
+        while (reader.Next(entry)) {
+            kinds.insert(entry.name.toByteArray(), entry.kind);
+            if (entry.kind == FolderReader::Kind::Unreadable)
+                unreadableError = entry.error;
+        }
+        QCOMPARE(reader.Error(), 0);
+        QCOMPARE(kinds.value("sub"), FolderReader::Kind::Unreadable);
+        QCOMPARE(kinds.value("file"), FolderReader::Kind::File);
+        QCOMPARE(unreadableError, AccessDenied);
+    }
+    const FolderReader closed{FolderHandle()};
+    QVERIFY(!closed.IsOpen());
+    QVERIFY(closed.Error() != 0);
+}
+
 void TestPlatformWin::recycledFileComesBack()
 {
     QVERIFY(QDir().mkpath(Path("t")));
@@ -398,6 +463,72 @@ void TestPlatformWin::foldersAreNotRecycled()
     QVERIFY(!trash.FailureReason().isEmpty());
     QVERIFY(QFileInfo(Path("folder")).isDir());
     QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "missing", Bytes(Path("missing"))));
+}
+
+void TestPlatformWin::binCanBeUsedFromTheTestVolume()
+{
+    QString reason;
+    Trash fresh;
+    QVERIFY2(fresh.CanTrashFrom(FolderHandle::Open(Bytes(m_dir->path())), reason), qPrintable(reason));
+    // A bin in use answers the same.
+    QVERIFY(WriteFile(Path("used.txt"), "u"));
+    QVERIFY(fresh.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "used.txt", Bytes(Path("used.txt"))));
+    QVERIFY2(fresh.CanTrashFrom(FolderHandle::Open(Bytes(m_dir->path())), reason), qPrintable(reason));
+}
+
+void TestPlatformWin::removedFolderIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("existing"); // what is made first: "", "folder", "file"
+    QTest::addColumn<QString>("path");     // the folder to make again, below the test folder
+    QTest::addColumn<RestoreResult>("result");
+    QTest::addColumn<bool>("made");
+
+    QTest::newRow("missing") << "" << "gone" << RestoreResult::Restored << true;
+    QTest::newRow("missing with its parents") << "" << "a/b/gone" << RestoreResult::Restored << true;
+    QTest::newRow("already there") << "folder" << "gone" << RestoreResult::Restored << false;
+    QTest::newRow("a file in its place") << "file" << "gone" << RestoreResult::PlaceTaken << false;
+    QTest::newRow("a file on the way") << "file" << "gone/below" << RestoreResult::PlaceTaken << false;
+}
+
+void TestPlatformWin::removedFolderIsMadeAgain()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, path);
+    QFETCH(RestoreResult, result);
+    QFETCH(bool, made);
+    if (existing == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(Path("gone/kept")));
+    if (existing == QLatin1String("file"))
+        QVERIFY(WriteFile(Path("gone"), "file"));
+    const QString full = QFileInfo(m_dir->path()).canonicalFilePath() + '/' + path;
+    Trash trash;
+    bool wasMade = !made;
+    QString reason;
+    QCOMPARE(trash.RestoreFolder(Bytes(full), 0755, wasMade, reason), result);
+    QCOMPARE(wasMade, made);
+    QCOMPARE(reason.isEmpty(), result == RestoreResult::Restored);
+    if (result == RestoreResult::Restored)
+        QVERIFY(QFileInfo(full).isDir());
+    if (existing == QLatin1String("folder"))
+        QVERIFY(QFileInfo(Path("gone/kept")).isDir()); // left as it is
+    if (existing == QLatin1String("file"))
+        QCOMPARE(ReadFile(Path("gone")), QByteArray("file"));
+}
+
+void TestPlatformWin::inPlaceIsSeenThroughRealFolders()
+{
+    QVERIFY(QDir().mkpath(Path("p/q")));
+    QVERIFY(WriteFile(Path("p/q/back.txt"), "b"));
+    const QString base = QFileInfo(m_dir->path()).canonicalFilePath();
+    Trash trash;
+    QVERIFY(trash.IsInPlace(Bytes(base + "/p/q/back.txt")));
+    QVERIFY(trash.IsInPlace(Bytes(base + "/p/q")));
+    QVERIFY(!trash.IsInPlace(Bytes(base + "/p/q/missing.txt")));
+    QVERIFY(!trash.IsInPlace(Bytes(base + "/p/q/back.txt/below")));
+    QVERIFY(!trash.IsInPlace("p/q/back.txt")); // no full path
+    // Never through a link (where the system makes one: Wine's answers success, makes none).
+    if (WindowsFiles::MakeFolderLink(Path("link"), Path("p/q")) == 0 && QFileInfo::exists(Path("link/back.txt")))
+        QVERIFY(!trash.IsInPlace(Bytes(base + "/link/back.txt")));
 }
 
 void TestPlatformWin::markIsExclusive()
