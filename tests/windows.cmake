@@ -21,6 +21,22 @@
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 set(wine_environment "MRGT_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine;MRGT_WINDOWS_QT=${MRGT_WINDOWS_QT}")
 
+# Qt's offscreen platform reads fonts from a folder of its own (Qt ships none), and without
+# any measures every glyph a full em wide. It is given the fonts the Linux tests draw with
+# (fontconfig's choice for Latin and for Japanese text), so that the window tests measure
+# real text on both systems.
+set(test_fonts ${CMAKE_BINARY_DIR}/fonts)
+foreach(pattern "Sans Serif" "Sans Serif:lang=ja")
+    execute_process(COMMAND fc-match -f "%{file}" "${pattern}" OUTPUT_VARIABLE font_file RESULT_VARIABLE font_found)
+    if(font_found EQUAL 0 AND EXISTS "${font_file}")
+        get_filename_component(font_name "${font_file}" NAME)
+        configure_file("${font_file}" ${test_fonts}/${font_name} COPYONLY)
+    else()
+        message(WARNING "fc-match finds no font for '${pattern}': the Windows window tests measure no real text")
+    endif()
+endforeach()
+list(APPEND wine_environment "QT_QPA_FONTDIR=Z:${test_fonts}")
+
 add_library(mrgt_testsupport STATIC EXCLUDE_FROM_ALL support/TestSupport.cpp support/TestSupport.h)
 target_link_libraries(mrgt_testsupport PUBLIC mrgt_engine mrgt_log mrgt_sponsor Qt6::Gui Qt6::Test)
 target_include_directories(mrgt_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
