@@ -5,7 +5,7 @@
 #include "engine/TrashUndo.h"
 #include "platform/FileSystem.h"
 
-#include <QCoreApplication>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -149,6 +149,10 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
     CleanupRun run(options, *this);
     for (const QByteArray& path : merged)
         AddLog(QStringLiteral("Cleaned as part of another chosen folder: ") + ShowName(path));
+    // Each folder's preview by its path, looked up once a folder rather than by a search.
+    QHash<QByteArray, FolderPreview> totals;
+    for (const auto& [path, preview] : previews)
+        totals.insert(path, preview);
     for (ChosenFolder& chosen : m_chosen) {
         if (chosen.handle.IsOpen() && !chosen.StillNamed()) {
             AddLog(QStringLiteral("Skipped folder (changed since the confirmation): ") + chosen.shown);
@@ -157,17 +161,15 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
             m_summary.anyFolder = true;
             continue;
         }
-        const auto preview = std::find_if(previews.cbegin(), previews.cend(),
-                                          [&](const auto& entry) { return entry.first == chosen.path; });
-        const std::optional<RunCounters> counters
-            = run.RunFolder(chosen, preview == previews.cend() ? 0 : preview->second.files);
+        const auto preview = totals.constFind(chosen.path);
+        const std::optional<RunCounters> counters = run.RunFolder(chosen, preview == totals.cend() ? 0 : preview->files);
         if (!counters)
             continue;
         m_summary.anyFolder = true;
         m_summary.removed += counters->deleted;
         m_summary.failed += counters->failed;
         m_summary.skipped += counters->skipped;
-        if (preview != previews.cend() && preview->second.skipped)
+        if (preview != totals.cend() && preview->skipped)
             ++m_summary.skipped; // nothing to keep, or a folder the program needs: left alone
         m_summary.stayed += qMax(0, counters->files - counters->targeted);
         if (run.Stopped())
@@ -183,7 +185,7 @@ void CleanupSession::Process(Batch batch)
     // From here on a batch that arrives waits for this one.
     SetPhase(Phase::Previewing);
     if (batch.origin == Origin::CommandLine)
-        QCoreApplication::processEvents(); // the window is drawn before the first question
+        m_host.Pump(); // the host shows itself (the window is drawn) before the first question
     const RunOptions options = m_host.ReadOptions();
     QList<QByteArray> merged;
     Previews previews;
