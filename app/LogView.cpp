@@ -13,15 +13,13 @@
 // The activity log on screen and in the log file. Every line goes at once, timestamped,
 // into the log's LogLines; the screen catches up on a short clock: MemoLog receives the
 // lines gathered since its last update in one insertion, the progress bar the count of
-// files examined, and pending events are handled on the same clock. Appending and repainting line by line would make the log, not the
+// files examined. Appending and repainting line by line would make the log, not the
 // removal, the slow part of a run. On the same clock, every few seconds of a run, LogLines
 // are appended to the log file, so that a run that is killed leaves the record of all but
 // its last few seconds.
 
 namespace {
 
-// How often a run lets the window repaint and take input.
-constexpr quint64 PumpPeriodMs = 30;
 // How often MemoLog and the progress bar catch up during a run: ten times a second is
 // smooth to the eye, and each catch-up repaints them (about 1 ms).
 constexpr quint64 ScreenPeriodMs = 100;
@@ -44,8 +42,6 @@ void TForm1::AddLog(const QString& text)
         }
         m_logFlushTimer->start();
     }
-    // Pumped last, so that lines logged by an event handled now follow this one.
-    ProcessMessages();
 }
 
 void TForm1::FlushLog()
@@ -59,14 +55,9 @@ void TForm1::FlushLog()
         MemoLog->Model()->Append(waiting);
 }
 
-void TForm1::ProcessMessages()
+void TForm1::CatchUp()
 {
-    // Called once per file by the walk: when the period has not elapsed this is one read
-    // of a monotonic clock.
     const quint64 now = GetTickCount64();
-    if (now < m_nextPump)
-        return;
-    m_nextPump = now + PumpPeriodMs;
     if (now >= m_nextScreenUpdate) {
         m_nextScreenUpdate = now + ScreenPeriodMs;
         FlushLog();
@@ -79,7 +70,6 @@ void TForm1::ProcessMessages()
         m_nextLogSave = now + LogSavePeriodMs;
         SaveLogFile();
     }
-    QCoreApplication::processEvents();
 }
 
 void TForm1::ShowProgress()

@@ -44,7 +44,6 @@ void TForm1::ProgressStart(int total)
 // the busy state holds while files are removed or put back.
 void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
 {
-    m_nextPump = 0; // the window takes input at the phase's first file
     switch (phase) {
     case CleanupSession::Phase::Previewing:
         SetSettingsEnabled(false);
@@ -70,20 +69,14 @@ void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
     }
 }
 
-// The session's pump, once per file: the window repaints and takes input here, and here a
-// stop asked for (Esc, the close button) reaches the session, after the file at hand.
+// The session's pump, from the event loop while its work runs: the preview's count and
+// the run's progress and log catch up.
 void TForm1::Pump()
 {
-    const int examined = m_session->FilesExamined();
-    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing && examined % 256 == 0)
-        ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(examined)));
-    ProcessMessages();
-}
-
-void TForm1::CompanionRenameFailed(const QString& paths)
-{
-    Dialogs::MessageBox(LoadStr(sCompanionText) + QStringLiteral("\n\n") + paths, LoadStr(sCompanionCaption),
-                        Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing)
+        ProgressBar->setFormat(
+            LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_session->FilesExamined())));
+    CatchUp();
 }
 
 // Esc or the close button during a run: asked once; yes stops the run after the file at

@@ -100,23 +100,23 @@ void TForm1::UndoLastTrashRun()
         Dialogs::Beep(); // never inside a run, its preview or its confirmation
         return;
     }
-    TrashUndo undo(TrashRecordPath());
-    if (!LoadUndo(undo))
+    auto undo = std::make_unique<TrashUndo>(TrashRecordPath());
+    if (!LoadUndo(*undo))
         return;
-    if (Dialogs::MessageBox(Filled(sUndoQuestion, undo.Count()), LoadStr(sUndoCaption), Dialogs::Buttons::OkCancel,
+    if (Dialogs::MessageBox(Filled(sUndoQuestion, undo->Count()), LoadStr(sUndoCaption), Dialogs::Buttons::OkCancel,
                             Dialogs::Icon::Warning)
         == Dialogs::Answer::Cancel)
         return;
-    m_session->Undo(undo); // the box that ends it is UndoCompleted's
+    m_session->Undo(std::move(undo)); // the box that ends it is UndoCompleted's
 }
 
 // The undo without its question, right after the run it undoes, when the run's completion
 // box was answered with its undo button.
 void TForm1::UndoTrashRunNow()
 {
-    TrashUndo undo(TrashRecordPath());
-    if (LoadUndo(undo))
-        m_session->Undo(undo);
+    auto undo = std::make_unique<TrashUndo>(TrashRecordPath());
+    if (LoadUndo(*undo))
+        m_session->Undo(std::move(undo));
 }
 
 void TForm1::UndoCompleted(const UndoCounters& counters)

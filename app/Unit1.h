@@ -16,7 +16,7 @@
 //   app/InputFields.cpp what the keep list and the thresholds hold (validators)
 //   app/WindowGeometry.cpp where the window goes on the screens there are
 //   app/Accessibility.cpp what screen readers are told of the link and the log
-//   app/LogView.cpp     AddLog / SaveLogFile / ProcessMessages / FlushLog: the log on screen
+//   app/LogView.cpp     AddLog / SaveLogFile / CatchUp / FlushLog: the log on screen
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
 //   app/LinkLabel.cpp   the drop label as a link to the folder chooser
@@ -121,10 +121,10 @@ public:
     // its lines or had none to write.
     QString LogFileFailurePath() const { return Log ? Log->FailedPath() : QString(); }
     QString LogFileFailureReason() const { return Log ? Log->FailureReason() : QString(); }
-    // The event pump of a run: the memo catches up with the log and pending events are
-    // handled, at most once per short period however often it is called; every few
-    // seconds of a run, LogLines go to the log file.
-    void ProcessMessages();
+    // While a preview, a run or an undo works (the session's Pump): the memo and the
+    // progress bar catch up ten times a second, and every few seconds of a run LogLines
+    // go to the log file.
+    void CatchUp();
     // Shows every line still waiting for MemoLog now (before a box that ends a run).
     void FlushLog();
 
@@ -149,7 +149,6 @@ private:
     void UndoCompleted(const UndoCounters& counters) override;
     void Failed(const QString& error) override;
     void Pump() override;
-    void CompanionRenameFailed(const QString& paths) override;
     void OnPhaseChanged(CleanupSession::Phase phase);
     void ProgressStart(int total);
 
@@ -189,7 +188,6 @@ private:
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;
-    quint64 m_nextPump = 0;
     quint64 m_nextScreenUpdate = 0;
     quint64 m_nextLogSave = 0;
 };

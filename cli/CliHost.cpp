@@ -134,6 +134,7 @@ int CliHost::Clean()
     m_report.insert(QStringLiteral("preview"), QJsonValue::Null);
     m_report.insert(QStringLiteral("result"), QJsonValue::Null);
     m_session->Enqueue(m_options.folders, Origin::CommandLine);
+    m_session->WaitUntilIdle();
     m_report.insert(QStringLiteral("confirmed"), m_confirmed);
     return ExitDone;
 }
@@ -143,7 +144,8 @@ int CliHost::Undo()
     m_report.insert(QStringLiteral("action"), QStringLiteral("undo"));
     m_report.insert(QStringLiteral("undo"), QJsonValue::Null);
     const QString record = TrashRecordFilePath();
-    TrashUndo undo(record);
+    auto loaded = std::make_unique<TrashUndo>(record);
+    TrashUndo& undo = *loaded;
     QString reason;
     if (!undo.Load(reason)) {
         const QString text = LoadStr(sUndoRecordUnreadable) + record + QStringLiteral(" (") + reason + QLatin1Char(')');
@@ -165,7 +167,8 @@ int CliHost::Undo()
         return ExitRefused;
     m_total = undo.Count();
     const int recorded = undo.Count();
-    m_session->Undo(undo);
+    m_session->Undo(std::move(loaded));
+    m_session->WaitUntilIdle();
     QJsonObject report = m_report.value(QStringLiteral("undo")).toObject();
     report.insert(QStringLiteral("recorded"), recorded);
     m_report.insert(QStringLiteral("undo"), report);
@@ -367,7 +370,7 @@ void CliHost::SaveLogFile()
         m_log.SaveLogFile(LogFilePath());
 }
 
-// Once per file: a stop signal becomes the session's stop (after the file at hand); the
+// While the work runs: a stop signal becomes the session's stop (after the files at hand); the
 // log file and the progress line catch up on their clocks.
 void CliHost::Pump()
 {
@@ -403,12 +406,6 @@ void CliHost::PrintProgress()
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
     m_progressShown = true;
-}
-
-void CliHost::CompanionRenameFailed(const QString& paths)
-{
-    Tell(LoadStr(sCompanionText) + QLatin1Char('\n') + paths);
-    m_problems = true;
 }
 
 void CliHost::Say(const QString& text)

@@ -53,7 +53,6 @@ private:
     void AddLog(const QString& text) override;
     void SaveLogFile() override;
     void Pump() override;
-    void CompanionRenameFailed(const QString& paths) override;
 
     bool Ask(const QString& preview);
     QString PreviewText(const RunOptions& options, const Previews& previews) const;

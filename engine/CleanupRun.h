@@ -29,7 +29,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class Trash;
@@ -48,6 +50,9 @@ struct RunOptions {
     // either mode) and written as files go to the trash; empty: no record is kept. A run
     // that removes nothing (a preview) is given none.
     QString trashRecordPath;
+    // How many threads walk and remove at once (FolderPool::DefaultWorkers: one per core).
+    // With more than one, the observer is called from all of them.
+    int workers = 1;
 };
 
 // What a walk that removes nothing found in one chosen folder: what would go and what
@@ -80,7 +85,11 @@ struct RunCounters {
                       // that could not be read: failures too, though no removal was tried
 };
 
-// What a run tells the one who started it. Every call comes from the run's own thread.
+// What a run tells the one who started it. With one worker every call comes from the
+// thread that called the run; with more, calls come from each of the workers, at the same
+// time: the observer keeps its own state safe. The lines of one folder come in the order
+// its files were met, and each from one thread; lines of different folders may
+// interleave.
 class RunObserver
 {
 public:
@@ -146,8 +155,8 @@ public:
     // True when the folder holds no entry, or cannot be read.
     static bool IsFolderEmpty(const FolderHandle& folder);
 
-    // Why the last removal failed.
-    const QString& FailureReason() const { return m_failure; }
+    // Why the last removal of the calling thread failed.
+    static const QString& FailureReason() { return Failure(); }
 
     // Removes the file name of folder to the trash or for good, as the options say; path
     // is its full path (for the trash's record). True when it is gone.
@@ -168,6 +177,7 @@ public:
 
 private:
     using Chosen = ChosenFolder;
+    struct Place;
     class Walk;
 
     enum class Action { Keep, RemoveSmallImage, RemoveHtml, Remove };
@@ -183,6 +193,8 @@ private:
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
+    // The reason of the calling thread's last failed removal.
+    static QString& Failure();
 
     // The record of the last trash run: begun before the first removal, an entry per file
     // in the trash, written out when the run ends. A failure is logged once.
@@ -196,10 +208,12 @@ private:
 
     RunOptions m_options;
     RunObserver& m_observer;
+    // The trash keeps what it learns of its folders and of the names taken in them: one
+    // worker at a time moves a file there or asks it, and records it.
+    mutable std::mutex m_trashLock;
     std::unique_ptr<Trash> m_trash;
     QList<EntryId> m_protected; // the program's own folders, as they were when the run began
-    bool m_stopped = false;
-    QString m_failure;
-    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written
-    bool m_recordBegun = false;
+    std::atomic<bool> m_stopped{false};
+    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written (m_trashLock)
+    std::atomic<bool> m_recordBegun{false};
 };

@@ -1,26 +1,50 @@
 #include "engine/CleanupSession.h"
 
 #include "core/Exception.h"
+#include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
-#include "engine/TrashUndo.h"
+#include "engine/FolderPool.h"
 #include "platform/FileSystem.h"
 
+#include <QEventLoop>
 #include <QHash>
 #include <QTimer>
 
 #include <algorithm>
 #include <set>
 
+namespace {
+
+// How often what the workers told reaches the host: often enough for a smooth progress
+// bar and log, seldom enough to cost the event loop nothing.
+constexpr int DeliveryPeriodMs = 30;
+
+} // namespace
+
 CleanupSession::CleanupSession(SessionHost& host, QObject* parent)
     : QObject(parent)
     , m_host(host)
+    , m_tick(new QTimer(this))
 {
     // Every folder given stays open until its cleanup ends: a drop of a thousand folders
     // must not find the descriptors used up (the common soft limit is 1,024).
     FileSystem::RaiseOpenFileLimit();
+    m_tick->setInterval(DeliveryPeriodMs);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        Deliver();
+        m_host.Pump();
+    });
 }
 
-CleanupSession::~CleanupSession() = default;
+CleanupSession::~CleanupSession()
+{
+    // A session that goes while its work runs stops it and waits for it: the work uses
+    // the session's folders and tells the session what happens.
+    if (m_work.joinable()) {
+        m_stopRequested = true;
+        m_work.join();
+    }
+}
 
 void CleanupSession::Enqueue(const QList<QByteArray>& folders, Origin origin)
 {
@@ -31,6 +55,19 @@ void CleanupSession::Enqueue(const QList<QByteArray>& folders, Origin origin)
         return;
     }
     Process({folders, origin});
+}
+
+void CleanupSession::WaitUntilIdle()
+{
+    QEventLoop loop;
+    const auto check = [&] {
+        if (IsIdle() && m_queue.isEmpty())
+            loop.quit();
+    };
+    connect(this, &CleanupSession::phaseChanged, &loop, check, Qt::QueuedConnection);
+    if (IsIdle() && m_queue.isEmpty())
+        return;
+    loop.exec();
 }
 
 void CleanupSession::RequestStop()
@@ -52,6 +89,48 @@ void CleanupSession::SetPhase(Phase phase)
         return;
     m_phase = phase;
     Q_EMIT phaseChanged(phase);
+}
+
+void CleanupSession::StartWork(std::function<void()> work, std::function<void(const QString& error)> then)
+{
+    m_then = std::move(then);
+    m_tick->start();
+    m_work = std::thread([this, work = std::move(work)] {
+        QString error;
+        try {
+            work();
+        } catch (...) {
+            error = CurrentExceptionMessage();
+            if (error.isEmpty())
+                error = QStringLiteral("unknown error");
+        }
+        QMetaObject::invokeMethod(this, [this, error] { WorkEnded(error); }, Qt::QueuedConnection);
+    });
+}
+
+void CleanupSession::WorkEnded(const QString& error)
+{
+    m_work.join();
+    m_tick->stop();
+    Deliver();
+    std::function<void(const QString&)> then = std::move(m_then);
+    m_then = nullptr;
+    then(error);
+}
+
+void CleanupSession::Deliver()
+{
+    std::vector<Told> told;
+    {
+        const std::lock_guard lock(m_toldLock);
+        told.swap(m_told);
+    }
+    for (const Told& item : told) {
+        if (item.progressTotal >= 0)
+            Q_EMIT progressStarted(item.progressTotal);
+        else
+            m_host.AddLog(item.line);
+    }
 }
 
 // The folders of a batch, opened now; the refused ones are told and left out. The same
@@ -107,30 +186,73 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
     return refusedTargets == 0 || refusedTargets < batch.paths.size();
 }
 
-// Walks the chosen folders as the run will, removing nothing. False when it was cancelled.
-bool CleanupSession::PreviewChosen(const RunOptions& options, Previews& previews)
+// One batch: its folders opened, the refused ones told, and the preview started; the
+// confirmation and the run follow when it ends.
+void CleanupSession::Process(Batch batch)
 {
+    // From here on a batch that arrives waits for this one.
     SetPhase(Phase::Previewing);
+    if (batch.origin == Origin::CommandLine)
+        m_host.Pump(); // the host shows itself (the window is drawn) before the first question
+    m_origin = batch.origin;
+    m_options = m_host.ReadOptions();
+    m_options.workers = FolderPool::DefaultWorkers();
+    m_merged.clear();
+    m_previews.clear();
     m_stopRequested = false;
     m_filesExamined = 0;
-    CleanupRun preview(options, *this);
+    if (!Choose(batch, m_merged))
+        return Cancelled();
+    StartWork([this] { PreviewChosen(); }, [this](const QString& error) {
+        if (!error.isEmpty() || m_stopRequested)
+            return Cancelled();
+        Previewed();
+    });
+}
+
+void CleanupSession::PreviewChosen()
+{
+    CleanupRun preview(m_options, *this);
     for (ChosenFolder& chosen : m_chosen) {
         if (std::optional<FolderPreview> found = preview.Preview(chosen)) {
-            if (options.useTrash)
+            if (m_options.useTrash)
                 found->noTrash = preview.TrashProblem(chosen);
-            previews.append({chosen.path, *found});
+            m_previews.append({chosen.path, *found});
         }
         if (preview.Stopped())
             break;
     }
-    const bool cancelled = m_stopRequested;
-    m_stopRequested = false;
+}
+
+void CleanupSession::Previewed()
+{
     m_filesExamined = 0; // the run counts its own
-    return !cancelled;
+    SetPhase(Phase::Confirming);
+    if (!m_host.Confirm(m_options, m_previews))
+        return Cancelled();
+    SetPhase(Phase::Running);
+    m_stopRequested = false;
+    m_summary = RunSummary();
+    m_summary.origin = m_origin;
+    m_summary.skipped = m_refusedCount; // given, told before the confirmation, and left alone
+    m_summary.trashRun = m_options.useTrash;
+    StartWork([this] { RunChosen(); }, [this](const QString& error) { RanChosen(error); });
+}
+
+// Nothing is cleaned: a command-line batch ends the program.
+void CleanupSession::Cancelled()
+{
+    m_chosen.clear();
+    m_stopRequested = false;
+    SetPhase(Phase::Idle);
+    if (m_origin == Origin::CommandLine)
+        m_closeWhenIdle = true;
+    Ended();
 }
 
 void CleanupSession::Problem(const QString& text)
 {
+    const std::lock_guard lock(m_toldLock);
     if (m_summary.problems.size() < RunSummary::ShownProblems)
         m_summary.problems.append(text);
     ++m_summary.problemCount;
@@ -138,20 +260,14 @@ void CleanupSession::Problem(const QString& text)
 
 // Cleans the chosen folders, each through the handle opened when it came. A folder whose
 // path names another folder now is left alone: the one confirmed is no longer there.
-RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByteArray>& merged,
-                                     const Previews& previews, Origin origin)
+void CleanupSession::RunChosen()
 {
-    m_summary = RunSummary();
-    m_summary.origin = origin;
-    m_summary.skipped = m_refusedCount; // given, told before the confirmation, and left alone
-    m_summary.trashRun = options.useTrash;
-    m_stopRequested = false;
-    CleanupRun run(options, *this);
-    for (const QByteArray& path : merged)
+    CleanupRun run(m_options, *this);
+    for (const QByteArray& path : std::as_const(m_merged))
         AddLog(QStringLiteral("Cleaned as part of another chosen folder: ") + ShowName(path));
     // Each folder's preview by its path, looked up once a folder rather than by a search.
     QHash<QByteArray, FolderPreview> totals;
-    for (const auto& [path, preview] : previews)
+    for (const auto& [path, preview] : std::as_const(m_previews))
         totals.insert(path, preview);
     for (ChosenFolder& chosen : m_chosen) {
         if (chosen.handle.IsOpen() && !chosen.StillNamed()) {
@@ -176,55 +292,24 @@ RunSummary CleanupSession::RunChosen(const RunOptions& options, const QList<QByt
             break;
     }
     m_summary.stopped = run.Stopped();
-    return m_summary;
 }
 
-// One batch, from its folders' arrival to the end of its cleanup.
-void CleanupSession::Process(Batch batch)
+void CleanupSession::RanChosen(const QString& error)
 {
-    // From here on a batch that arrives waits for this one.
-    SetPhase(Phase::Previewing);
-    if (batch.origin == Origin::CommandLine)
-        m_host.Pump(); // the host shows itself (the window is drawn) before the first question
-    const RunOptions options = m_host.ReadOptions();
-    QList<QByteArray> merged;
-    Previews previews;
-    bool confirmed = false;
-    if (Choose(batch, merged) && PreviewChosen(options, previews)) {
-        SetPhase(Phase::Confirming);
-        confirmed = m_host.Confirm(options, previews);
-    }
-    if (!confirmed) {
-        m_chosen.clear();
-        SetPhase(Phase::Idle);
-        if (batch.origin == Origin::CommandLine)
-            m_closeWhenIdle = true; // the program ends without cleaning anything
-        Ended();
-        return;
-    }
-
-    SetPhase(Phase::Running);
-    QString error;
-    RunSummary summary;
-    try {
-        summary = RunChosen(options, merged, previews, batch.origin);
-    } catch (...) {
-        error = CurrentExceptionMessage();
-    }
     m_chosen.clear();
     if (!error.isEmpty()) {
         // The error is logged, the lines so far saved, the session idle again: then it is shown.
-        AddLog(QStringLiteral("Error: ") + error);
+        m_host.AddLog(QStringLiteral("Error: ") + error);
         m_host.SaveLogFile();
         SetPhase(Phase::Idle);
         m_host.Failed(error);
         Ended();
         return;
     }
-    if (summary.anyFolder) {
+    if (m_summary.anyFolder) {
         m_host.SaveLogFile();
-        m_host.Completed(summary);
-        if (batch.origin == Origin::CommandLine)
+        m_host.Completed(m_summary);
+        if (m_origin == Origin::CommandLine)
             m_closeWhenIdle = true;
     }
     SetPhase(Phase::Idle);
@@ -249,59 +334,58 @@ void CleanupSession::Ended()
     }
 }
 
-bool CleanupSession::Undo(TrashUndo& undo)
+bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
 {
-    if (!IsIdle())
+    if (!IsIdle() || !undo)
         return false;
     SetPhase(Phase::Undoing);
     m_stopRequested = false;
     m_filesExamined = 0;
-    QString error;
-    UndoCounters counters;
-    try {
-        counters = undo.Run(*this);
-    } catch (...) {
-        error = CurrentExceptionMessage();
-    }
-    if (!error.isEmpty()) {
-        AddLog(QStringLiteral("Error: ") + error);
-        m_host.SaveLogFile();
-        SetPhase(Phase::Idle);
-        m_host.Failed(error);
-    } else {
-        m_host.SaveLogFile();
-        m_host.UndoCompleted(counters);
-        SetPhase(Phase::Idle);
-    }
-    Ended();
+    m_undo = std::move(undo);
+    StartWork([this] { m_undone = m_undo->Run(*this); }, [this](const QString& error) {
+        m_undo.reset();
+        if (!error.isEmpty()) {
+            m_host.AddLog(QStringLiteral("Error: ") + error);
+            m_host.SaveLogFile();
+            SetPhase(Phase::Idle);
+            m_host.Failed(error);
+        } else {
+            m_host.SaveLogFile();
+            m_host.UndoCompleted(m_undone);
+            SetPhase(Phase::Idle);
+        }
+        Ended();
+    });
     return true;
 }
 
 void CleanupSession::AddLog(const QString& text)
 {
-    m_host.AddLog(text);
+    const std::lock_guard lock(m_toldLock);
+    m_told.push_back({text, -1});
 }
 
 void CleanupSession::ProgressStart(int total)
 {
     m_filesExamined = 0;
-    Q_EMIT progressStarted(total);
+    const std::lock_guard lock(m_toldLock);
+    m_told.push_back({QString(), qMax(total, 0)});
 }
 
 void CleanupSession::ProgressStep()
 {
-    ++m_filesExamined;
+    m_filesExamined.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool CleanupSession::GoOn()
 {
-    m_host.Pump();
-    return !m_stopRequested;
+    return !m_stopRequested.load(std::memory_order_relaxed);
 }
 
 void CleanupSession::CompanionRenameFailed(const QString& paths)
 {
-    m_host.CompanionRenameFailed(paths);
+    // Its line is in the log; the report names it among the problems.
+    Problem(paths + QStringLiteral(": ") + LoadStr(sCompanionText));
 }
 
 void CleanupSession::RemovalFailed(const QString& path, const QString& reason)

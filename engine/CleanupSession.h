@@ -11,16 +11,21 @@
 
 #include "engine/ChosenFolder.h"
 #include "engine/CleanupRun.h"
+#include "engine/TrashUndo.h"
 
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-class TrashUndo;
-struct UndoCounters;
+class QTimer;
 
 // Where a batch of folders came from: a command-line batch ends the program when it was
 // cancelled or has cleaned a folder.
@@ -52,8 +57,9 @@ struct RunSummary {
     QStringList problems;   // the first failures and skips, with their reasons
     int problemCount = 0;
 
-    // Nothing failed, nothing was skipped for a reason, nothing was stopped.
-    bool Clean() const { return !stopped && failed == 0 && skipped == 0; }
+    // Nothing failed, nothing was skipped for a reason, nothing was stopped, and nothing
+    // else went wrong (a companion folder left under its temporary name).
+    bool Clean() const { return !stopped && failed == 0 && skipped == 0 && problemCount == 0; }
 };
 
 class SessionHost
@@ -79,11 +85,11 @@ public:
     virtual void AddLog(const QString& text) = 0;
     // The log's lines so far go to the log file (when the log is on).
     virtual void SaveLogFile() = 0;
-    // Called once per file during a preview, a run or an undo: the host may take input
-    // here (a stop request) and show how far the work has come.
+    // Called from the event loop about every 30 ms while a preview, a run or an undo works
+    // (after the lines told since the last call), and before a command-line batch's first
+    // question: the host shows how far the work has come (FilesExamined) and saves its log
+    // now and then.
     virtual void Pump() = 0;
-    // A companion folder could not be renamed back; paths names it.
-    virtual void CompanionRenameFailed(const QString& paths) = 0;
 };
 
 class CleanupSession : public QObject, private RunObserver
@@ -103,16 +109,20 @@ public:
     explicit CleanupSession(SessionHost& host, QObject* parent = nullptr);
     ~CleanupSession() override;
 
-    // Folders to clean. When the session is idle they are taken at once (this call returns
-    // when their cleanup has ended); otherwise they wait for the cleanup at hand and each
-    // waiting batch has its turn, with its own confirmation, from the event loop.
+    // Folders to clean. When the session is idle they are taken at once: they are opened
+    // and their preview starts, and the rest follows from the event loop; otherwise they
+    // wait for the cleanup at hand and each waiting batch has its turn, with its own
+    // confirmation.
     void Enqueue(const QList<QByteArray>& folders, Origin origin);
+    // Runs an event loop until the session is idle and no batch waits (for a host without
+    // an event loop of its own, and for tests).
+    void WaitUntilIdle();
 
     Phase CurrentPhase() const { return m_phase; }
     bool IsIdle() const { return m_phase == Phase::Idle; }
     int WaitingBatches() const { return int(m_queue.size()); }
 
-    // A preview is cancelled at once; a run or an undo stops after the file at hand.
+    // A preview, a run or an undo stops after the files at hand.
     void RequestStop();
     bool StopRequested() const { return m_stopRequested; }
     // closeRequested is signalled once the session is idle and no batch waits.
@@ -121,9 +131,9 @@ public:
     // Files examined by the preview, or in the chosen folder being cleaned.
     int FilesExamined() const { return m_filesExamined; }
 
-    // Puts back the last trash run (undo, loaded) now, then reports; false when the
+    // Starts putting back the last trash run (undo, loaded), then reports; false when the
     // session is busy and nothing was done.
-    bool Undo(TrashUndo& undo);
+    bool Undo(std::unique_ptr<TrashUndo> undo);
 
 Q_SIGNALS:
     void phaseChanged(CleanupSession::Phase phase);
@@ -138,17 +148,35 @@ private:
         Origin origin;
     };
 
+    // Something told by the workers: a log line, or the start of a chosen folder's walk.
+    struct Told {
+        QString line;
+        int progressTotal = -1; // a walk of this many files begins
+    };
+
     void Process(Batch batch);
     // Opens each path, tells the refused ones; false when every path was a refused target.
     bool Choose(const Batch& batch, QList<QByteArray>& merged);
-    bool PreviewChosen(const RunOptions& options, Previews& previews);
-    RunSummary RunChosen(const RunOptions& options, const QList<QByteArray>& merged, const Previews& previews,
-                         Origin origin);
+    // On the work's thread: walks the chosen folders as the run will, removing nothing.
+    void PreviewChosen();
+    void Previewed();
+    // On the work's thread: cleans the chosen folders.
+    void RunChosen();
+    void RanChosen(const QString& error);
+    void Cancelled();
     void Problem(const QString& text);
     void SetPhase(Phase phase);
     void Ended();
 
-    // What the engine tells: forwarded to the host, counted, and asked whether to go on.
+    // Runs work on a thread of its own; then, back on the session's thread once it has
+    // ended and all it told is delivered, calls then with the message of what it threw.
+    void StartWork(std::function<void()> work, std::function<void(const QString& error)> then);
+    void WorkEnded(const QString& error);
+    // Hands what the workers told since the last time to the host, in order.
+    void Deliver();
+
+    // What the engine tells, from any worker: kept for the session's thread, counted, and
+    // asked whether to go on.
     void AddLog(const QString& text) override;
     void ProgressStart(int total) override;
     void ProgressStep() override;
@@ -159,10 +187,26 @@ private:
     SessionHost& m_host;
     Phase m_phase = Phase::Idle;
     QList<Batch> m_queue;
-    std::vector<ChosenFolder> m_chosen; // the batch at hand's folders, opened when they came
-    bool m_stopRequested = false;
+    std::atomic<bool> m_stopRequested{false};
     bool m_closeWhenIdle = false;
-    int m_filesExamined = 0;
-    int m_refusedCount = 0; // paths of the batch at hand that were refused
+    std::atomic<int> m_filesExamined{0};
+
+    // The batch at hand: its options, its folders (opened when they came), what their
+    // preview found, and how its run ended.
+    Origin m_origin = Origin::Drop;
+    RunOptions m_options;
+    std::vector<ChosenFolder> m_chosen;
+    QList<QByteArray> m_merged; // given inside another chosen folder, or twice
+    int m_refusedCount = 0;     // paths that were refused
+    Previews m_previews;
     RunSummary m_summary;
+
+    // The work under way, and what it has told that the host has not seen yet.
+    std::thread m_work;
+    std::function<void(const QString& error)> m_then;
+    QTimer* m_tick = nullptr;
+    std::mutex m_toldLock; // guards m_told and m_summary's problems
+    std::vector<Told> m_told;
+    std::unique_ptr<TrashUndo> m_undo;
+    UndoCounters m_undone;
 };

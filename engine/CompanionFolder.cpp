@@ -43,7 +43,7 @@ bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& na
     if (protect) {
         temporary = MakeTempName(companion);
         if (const int error = folder.RenameNoReplace(companion, temporary); error != 0) {
-            m_failure = QStringLiteral("the companion folder could not be renamed: ") + FileSystem::ErrorText(error);
+            Failure() = QStringLiteral("the companion folder could not be renamed: ") + FileSystem::ErrorText(error);
             const QString shown = ShowName(FolderPart(path) + companion);
             m_observer.CompanionRenameFailed(shown);
             AddLog(QStringLiteral("Rename failed for companion: ") + shown);

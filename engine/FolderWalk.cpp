@@ -1,5 +1,7 @@
 #include "engine/CleanupRun.h"
 
+#include "engine/FolderPool.h"
+
 #include "core/TextFunctions.h"
 #include "engine/ImageSize.h"
 #include "engine/KeepList.h"
@@ -7,6 +9,10 @@
 #include "platform/FolderReader.h"
 #include "platform/Trash.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -128,7 +134,7 @@ bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& t
     const quint64 mount = folder.MountId();
     for (FolderHandle here = folder.Parent(); here.IsOpen() && here.MountId() == mount;) {
         const EntryId id = here.Id();
-        if (m_trash->IsTrashFolder(id, {}, false))
+        if (const std::lock_guard lock(m_trashLock); m_trash->IsTrashFolder(id, {}, false))
             return true;
         FolderHandle up = here.Parent();
         if (id == topId || up.Id() == id)
@@ -146,22 +152,37 @@ bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& t
         return false;
     const QByteArrayView below = QByteArrayView(real).sliced(topPath.size());
     const qsizetype slash = below.indexOf('/');
+    const std::lock_guard lock(m_trashLock);
     return slash > 0 && m_trash->IsTrashFolder(EntryId(), below.first(slash), true);
 }
 
 bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const
 {
-    return m_protected.contains(id) || m_trash->IsTrashFolder(id, name, atMountTop);
+    if (m_protected.contains(id))
+        return true;
+    const std::lock_guard lock(m_trashLock);
+    return m_trash->IsTrashFolder(id, name, atMountTop);
 }
 
-// The walk of one chosen folder's tree. A stack holds the folders from the chosen one
-// down to the one at hand, each with its handle: a subfolder is opened from its parent
-// without following a link, checked to be the folder that was listed, on the same file
-// system and mount, and entered only when it can be searched; when its tree is done, the
-// walk goes back up to the parent's own handle, never through "..". Past HeldLevels
-// levels the handles of the folders above are let go (a deep tree would run out of
-// them): the way back up to one of those is ".." opened again and checked to be the same
-// folder. No path is ever resolved from its start.
+// A folder the walk is in: its handle, its path as given and as the log shows it.
+struct CleanupRun::Place {
+    const FolderHandle& handle;
+    const QByteArray& path;
+    const QString& shown;
+};
+
+// The walk of one chosen folder's tree. Each folder is a task of a pool (engine/
+// FolderPool): the task lists its folder, hands each file to onFile as it is read, and
+// adds a task for each subfolder once the listing is closed; a folder is done when its
+// own listing and every subfolder's tree are done, and only then onFolderDone decides
+// whether it goes (deepest first: nothing is removed before everything under it). A
+// subfolder is opened from its parent's handle without following a link, checked to be
+// the folder that was listed, on the same file system and mount, and entered only when it
+// can be searched; a folder keeps its handle until it is done, so that it can be removed
+// from its parent's. Below TaskLevels levels a task walks the subtree itself, depth
+// first, holding only HeldLevels handles (a deep tree would run out of them): the way
+// back up to a folder let go is ".." opened again and checked to be the same folder. No
+// path is ever resolved from its start.
 // The walk knows which folders keep something (a file that stays, a link to a folder, a
 // subfolder not walked or not removed, an entry it could not read): those are never
 // empty, so never removed. A folder that cannot be opened, entered or listed is skipped
@@ -171,64 +192,46 @@ class CleanupRun::Walk
 {
 public:
     enum class Outcome { Stop, Stays, Goes };
+    // worker: the pool's thread (see FolderPool::Task), folder: where name was listed.
+    using OnFile = std::function<Outcome(int worker, const Place& folder, QByteArrayView name)>;
+    // A folder whose tree is done: removed from parent when it goes; true when it went.
+    using OnFolderDone = std::function<bool(const FolderHandle& parent, const QByteArray& name,
+                                            const FolderHandle& folder, bool keeps, const QString& shown)>;
 
-    // How many levels keep their handles open: most trees are no deeper, and a deep tree
-    // still leaves descriptors for the rest of the program, even under a low limit.
+    // How many levels a depth-first descent keeps open: most trees are no deeper, and a
+    // deep tree still leaves descriptors for the rest of the program, even under a low
+    // limit.
     static constexpr size_t HeldLevels = 16;
 
     Walk(CleanupRun& run, Chosen& chosen, bool reporting)
         : m_run(run)
         , m_chosen(chosen)
         , m_reporting(reporting)
-        , m_path(chosen.path)
-        , m_shown(chosen.shown)
+        // The levels walked as tasks, each holding its folder open, and the workers, as the
+        // descriptors allow: under a low limit the walk is one descent, as deep trees need.
+        , m_taskLevels(FileSystem::OpenFileLimit() >= 1024 ? int(HeldLevels) : 0)
+        , m_pool(m_taskLevels > 0 ? run.m_options.workers : 1)
     {
     }
 
-    // Calls onFile(folder, name) -> Outcome for each file, in each folder's listing order,
-    // before the folder's subfolders; and onFolderDone(parent, name, folder, keeps) -> gone
-    // once a subfolder's tree is done. False when the walk ended early: onFile said to
-    // stop, or the tree moved.
-    template <typename OnFile, typename OnFolderDone>
+    int Workers() const { return m_pool.Workers(); }
+
+    // Walks the tree; false when it ended early (onFile said to stop).
     bool Run(OnFile onFile, OnFolderDone onFolderDone)
     {
-        m_levels.push_back(Level{m_chosen.id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false, {}});
-        if (!List(onFile))
-            return false;
-        while (!m_levels.empty()) {
-            Level& level = m_levels.back();
-            if (level.next < level.subfolders.size()) {
-                const Subfolder sub = std::move(level.subfolders[level.next++]);
-                if (Enter(level, sub) && !List(onFile))
-                    return false;
-                continue;
-            }
-            if (m_levels.size() == 1)
-                break; // the chosen folder: its own removal is its caller's
-            Level done = std::move(m_levels.back());
-            m_levels.pop_back();
-            Level& up = m_levels.back();
-            if (m_levels.size() > 1 && !up.handle.IsOpen()) {
-                // Let go on the way down: opened again through "..", and only when it is
-                // still the folder that was left.
-                up.handle = done.handle.OpenParent(up.id);
-                if (!up.handle.IsOpen()) {
-                    m_run.AddLog(QStringLiteral("Skipped folder (moved during the run): ") + m_shown);
-                    return false;
-                }
-            }
-            if (!onFolderDone(Here(), done.name, done.handle, done.keeps))
-                up.keeps = true;
-            m_path.truncate(up.pathLength);
-            m_shown.truncate(up.shownLength);
-        }
-        return true;
+        m_onFile = std::move(onFile);
+        m_onFolderDone = std::move(onFolderDone);
+        m_root = std::make_shared<Node>();
+        m_root->id = m_chosen.id;
+        m_root->path = m_chosen.path;
+        m_root->shown = m_chosen.shown;
+        m_pool.Add([this, root = m_root](int worker) { Visit(worker, root); });
+        m_pool.Run();
+        return !m_stopped;
     }
 
-    const QByteArray& Path() const { return m_path; }
-    const QString& Shown() const { return m_shown; }
     // Whether the chosen folder keeps something (once Run has returned true).
-    bool RootKeeps() const { return m_levels.empty() || m_levels.front().keeps; }
+    bool RootKeeps() const { return m_root->keeps; }
     // Folders skipped for a reason and entries that could not be read.
     int Failures() const { return m_failures; }
 
@@ -237,48 +240,112 @@ private:
         QByteArray name;
         EntryId id; // as the listing saw it
     };
-    struct Level {
+    // A folder walked as a task.
+    struct Node {
+        std::shared_ptr<Node> parent; // none: the chosen folder
+        QByteArray name;              // in its parent
         EntryId id;
-        QByteArray name; // in its parent
-        qsizetype pathLength;
-        qsizetype shownLength;
-        QList<Subfolder> subfolders; // walked once the folder's listing is closed
-        qsizetype next;
-        bool keeps; // something in it stays
-        FolderHandle handle; // below the chosen folder; let go past HeldLevels
+        QByteArray path;
+        QString shown;
+        int level = 0;
+        FolderHandle handle;          // below the chosen folder, from its opening until done
+        std::atomic<int> pending{1};  // its own listing and its subfolders not done yet
+        std::atomic<bool> keeps{false};
     };
+    class Descent;
 
-    // The folder at hand: the chosen one is held by its Chosen.
-    const FolderHandle& Here() const
+    const FolderHandle& Handle(const Node& node) const { return node.parent ? node.handle : m_chosen.handle; }
+
+    void Stop()
     {
-        return m_levels.size() == 1 ? m_chosen.handle : m_levels.back().handle;
+        m_stopped = true;
+        m_pool.Stop();
     }
 
-    // Reads the folder at hand: its files now, its subfolders for later.
-    template <typename OnFile>
-    bool List(OnFile& onFile)
+    // The task of one folder: opened, listed, its subfolders handed on.
+    void Visit(int worker, const std::shared_ptr<Node>& node)
     {
-        Level& level = m_levels.back();
-        const FolderHandle& here = Here();
-        FolderReader reader(here);
+        if (m_stopped)
+            return;
+        if (node->parent) {
+            node->handle = OpenSubfolder(Handle(*node->parent), node->parent->id, {node->name, node->id}, node->shown);
+            if (!node->handle.IsOpen()) {
+                node->parent->keeps = true;
+                Done(node->parent);
+                return;
+            }
+        }
+        const FolderHandle& here = Handle(*node);
+        std::vector<Subfolder> subfolders;
+        bool keeps = false;
+        if (!List(worker, {here, node->path, node->shown}, keeps, subfolders))
+            return;
+        if (node->level + 1 <= m_taskLevels) {
+            node->pending += int(subfolders.size());
+            // Added last first, so that one worker takes them in the listing's order.
+            for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
+                auto child = std::make_shared<Node>();
+                child->parent = node;
+                child->name = std::move(it->name);
+                child->id = it->id;
+                child->path = node->path + '/' + child->name;
+                child->shown = node->shown + QLatin1Char('/') + ShowName(child->name);
+                child->level = node->level + 1;
+                m_pool.Add([this, child = std::move(child)](int worker) { Visit(worker, child); });
+            }
+        } else {
+            for (const Subfolder& sub : subfolders) {
+                if (!Descend(worker, here, *node, sub))
+                    keeps = true;
+                if (m_stopped)
+                    return;
+            }
+        }
+        if (keeps)
+            node->keeps = true;
+        Done(node);
+    }
+
+    // One of node's tasks is done (its listing, or a subfolder's tree); once all are, the
+    // folder goes when it is empty, and its parent has one task less.
+    void Done(std::shared_ptr<Node> node)
+    {
+        while (node->pending.fetch_sub(1) == 1) {
+            if (!node->parent || m_stopped)
+                return; // the chosen folder's own removal is its caller's
+            const std::shared_ptr<Node> parent = node->parent;
+            if (!m_onFolderDone(Handle(*parent), node->name, node->handle, node->keeps, node->shown))
+                parent->keeps = true;
+            node->handle.Close();
+            node = parent;
+        }
+    }
+
+    // Walks a subfolder's tree below the task levels, depth first; true when it went.
+    bool Descend(int worker, const FolderHandle& here, const Node& node, const Subfolder& sub);
+
+    // Reads a folder: its files now, its subfolders for later. False when onFile said to stop.
+    bool List(int worker, const Place& place, bool& keeps, std::vector<Subfolder>& subfolders)
+    {
+        FolderReader reader(place.handle);
         FolderReader::Entry entry;
         while (reader.Next(entry)) {
             switch (entry.kind) {
             case FolderReader::Kind::Folder:
-                level.subfolders.append({entry.name.toByteArray(), entry.id});
+                subfolders.push_back({entry.name.toByteArray(), entry.id});
                 break;
             case FolderReader::Kind::FolderLink:
-                level.keeps = true; // never entered, never removed
+                keeps = true; // never entered, never removed
                 break;
             case FolderReader::Kind::Unreadable:
-                level.keeps = true; // what it is is unknown: it stays
-                Failed(QStringLiteral("Failed to read: "), m_shown + QLatin1Char('/') + ShowName(entry.name),
+                keeps = true; // what it is is unknown: it stays
+                Failed(QStringLiteral("Failed to read: "), place.shown + QLatin1Char('/') + ShowName(entry.name),
                        entry.error);
                 break;
             case FolderReader::Kind::File:
-                switch (onFile(here, entry.name)) {
-                case Outcome::Stop: return false;
-                case Outcome::Stays: level.keeps = true; break;
+                switch (m_onFile(worker, place, entry.name)) {
+                case Outcome::Stop: Stop(); return false;
+                case Outcome::Stays: keeps = true; break;
                 case Outcome::Goes: break;
                 }
                 break;
@@ -287,50 +354,40 @@ private:
         if (reader.Error() != 0) {
             // What the listing did not reach stays, and so does the folder; the
             // subfolders it met are still walked.
-            level.keeps = true;
-            Failed(QStringLiteral("Skipped folder (cannot be read): "), m_shown, reader.Error());
+            keeps = true;
+            Failed(QStringLiteral("Skipped folder (cannot be read): "), place.shown, reader.Error());
         }
         return true;
     }
 
-    // Makes sub the folder at hand, when it may be walked.
-    bool Enter(Level& level, const Subfolder& sub)
+    // The subfolder sub of parent (of id parentId), opened when it may be walked; else
+    // closed, and told why when that is worth telling.
+    FolderHandle OpenSubfolder(const FolderHandle& parent, const EntryId& parentId, const Subfolder& sub,
+                               const QString& shown)
     {
-        m_path += '/' + sub.name;
-        m_shown += QLatin1Char('/') + ShowName(sub.name);
-        bool entered = false;
         int error = 0;
-        if (m_run.IsProtected(sub.id, sub.name, level.id == m_chosen.top)) {
-            Report(QStringLiteral("Skipped folder (protected): "));
-        } else if (sub.id.device != level.id.device) {
+        if (m_run.IsProtected(sub.id, sub.name, parentId == m_chosen.top)) {
+            Report(QStringLiteral("Skipped folder (protected): "), shown);
+        } else if (sub.id.device != parentId.device) {
             // Another device is another file system (a btrfs subvolume, a mount), as
             // find -xdev has it; asked before it is opened.
-            Report(QStringLiteral("Skipped folder (another file system): "));
-        } else if (FolderHandle child = Here().OpenChild(sub.name, sub.id, &error); !child.IsOpen()) {
+            Report(QStringLiteral("Skipped folder (another file system): "), shown);
+        } else if (FolderHandle child = parent.OpenChild(sub.name, sub.id, &error); !child.IsOpen()) {
             // Gone or replaced since it was listed: not entered, and no failure.
             if (error != 0)
-                Failed(QStringLiteral("Skipped folder (cannot be opened): "), m_shown, error);
+                Failed(QStringLiteral("Skipped folder (cannot be opened): "), shown, error);
         } else if (child.MountId() != m_chosen.mount) {
-            Report(QStringLiteral("Skipped folder (another file system): "));
+            Report(QStringLiteral("Skipped folder (another file system): "), shown);
         } else {
-            // Far down, the folder above lets go of its handle: ".." is checked on the way back.
-            if (m_levels.size() > HeldLevels)
-                level.handle.Close();
-            m_levels.push_back(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false, std::move(child)});
-            entered = true;
+            return child;
         }
-        if (!entered) {
-            level.keeps = true;
-            m_path.truncate(level.pathLength);
-            m_shown.truncate(level.shownLength);
-        }
-        return entered;
+        return FolderHandle();
     }
 
-    void Report(const QString& prefix)
+    void Report(const QString& prefix, const QString& shown)
     {
         if (m_reporting)
-            m_run.AddLog(prefix + m_shown);
+            m_run.AddLog(prefix + shown);
     }
 
     // A folder or an entry the walk could not read: logged with the system's reason,
@@ -348,11 +405,123 @@ private:
     CleanupRun& m_run;
     Chosen& m_chosen;
     const bool m_reporting; // skipped folders are told once, by the walk that removes
-    QByteArray m_path;      // of the folder at hand, as given
-    QString m_shown;        // the same as the log shows it
-    std::vector<Level> m_levels; // handles cannot be copied, so no QList
-    int m_failures = 0;
+    const int m_taskLevels;
+    FolderPool m_pool;
+    OnFile m_onFile;
+    OnFolderDone m_onFolderDone;
+    std::shared_ptr<Node> m_root;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<int> m_failures{0};
 };
+
+// A subtree walked depth first by one task. A stack holds the folders from the subtree's
+// top down to the one at hand, each with its handle; when a folder's tree is done the
+// descent goes back up to the parent's own handle, never through "..". Past HeldLevels
+// levels the handles of the folders above are let go, and found again through ".."
+// checked to be the same folder.
+class CleanupRun::Walk::Descent
+{
+public:
+    Descent(Walk& walk, const FolderHandle& top, const EntryId& id, const QByteArray& path, const QString& shown)
+        : m_walk(walk)
+        , m_top(top)
+        , m_path(path)
+        , m_shown(shown)
+    {
+        m_levels.push_back(Level{id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false, {}});
+    }
+
+    // False when the walk is to stop, or the tree moved (then told and counted).
+    bool Run(int worker)
+    {
+        if (!m_walk.List(worker, {m_top, m_path, m_shown}, m_levels.back().keeps, m_levels.back().subfolders))
+            return false;
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
+            if (level.next < level.subfolders.size()) {
+                const Subfolder sub = std::move(level.subfolders[level.next++]);
+                if (Enter(level, sub) && !m_walk.List(worker, {Here(), m_path, m_shown}, m_levels.back().keeps,
+                                                      m_levels.back().subfolders))
+                    return false;
+                continue;
+            }
+            if (m_levels.size() == 1)
+                break; // the top: its own removal is its caller's
+            Level done = std::move(m_levels.back());
+            m_levels.pop_back();
+            Level& up = m_levels.back();
+            if (m_levels.size() > 1 && !up.handle.IsOpen()) {
+                // Let go on the way down: opened again through "..", and only when it is
+                // still the folder that was left.
+                up.handle = done.handle.OpenParent(up.id);
+                if (!up.handle.IsOpen()) {
+                    ++m_walk.m_failures;
+                    m_walk.Report(QStringLiteral("Skipped folder (moved during the run): "), m_shown);
+                    return false;
+                }
+            }
+            if (!m_walk.m_onFolderDone(Here(), done.name, done.handle, done.keeps, m_shown))
+                up.keeps = true;
+            m_path.truncate(up.pathLength);
+            m_shown.truncate(up.shownLength);
+        }
+        return true;
+    }
+
+    bool TopKeeps() const { return m_levels.front().keeps; }
+
+private:
+    struct Level {
+        EntryId id;
+        QByteArray name; // in its parent
+        qsizetype pathLength;
+        qsizetype shownLength;
+        std::vector<Subfolder> subfolders; // walked once the folder's listing is closed
+        size_t next;
+        bool keeps; // something in it stays
+        FolderHandle handle; // below the top; let go past HeldLevels
+    };
+
+    const FolderHandle& Here() const { return m_levels.size() == 1 ? m_top : m_levels.back().handle; }
+
+    // Makes sub the folder at hand, when it may be walked.
+    bool Enter(Level& level, const Subfolder& sub)
+    {
+        m_path += '/' + sub.name;
+        m_shown += QLatin1Char('/') + ShowName(sub.name);
+        FolderHandle child = m_walk.OpenSubfolder(Here(), level.id, sub, m_shown);
+        if (!child.IsOpen()) {
+            level.keeps = true;
+            m_path.truncate(level.pathLength);
+            m_shown.truncate(level.shownLength);
+            return false;
+        }
+        // Far down, the folder above lets go of its handle: ".." is checked on the way back.
+        if (m_levels.size() > HeldLevels)
+            level.handle.Close();
+        m_levels.push_back(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false, std::move(child)});
+        return true;
+    }
+
+    Walk& m_walk;
+    const FolderHandle& m_top;
+    QByteArray m_path; // of the folder at hand, as given
+    QString m_shown;   // the same as the log shows it
+    std::vector<Level> m_levels; // handles cannot be copied, so no QList
+};
+
+bool CleanupRun::Walk::Descend(int worker, const FolderHandle& here, const Node& node, const Subfolder& sub)
+{
+    const QByteArray path = node.path + '/' + sub.name;
+    const QString shown = node.shown + QLatin1Char('/') + ShowName(sub.name);
+    const FolderHandle folder = OpenSubfolder(here, node.id, sub, shown);
+    if (!folder.IsOpen())
+        return false;
+    Descent descent(*this, folder, sub.id, path, shown);
+    if (!descent.Run(worker))
+        return false;
+    return m_onFolderDone(here, sub.name, folder, descent.TopKeeps(), shown);
+}
 
 // What happens to one file, from its name (and, for a kept image under the small-image
 // option, its size).
@@ -383,11 +552,11 @@ int CleanupRun::CountFiles(Chosen& chosen)
 {
     if (!chosen.handle.IsOpen() || chosen.isProtected)
         return 0;
-    int count = 0;
     Walk walk(*this, chosen, false);
-    walk.Run([&](const FolderHandle&, QByteArrayView) { return ++count, Walk::Outcome::Stays; },
-             [](const FolderHandle&, const QByteArray&, const FolderHandle&, bool) { return false; });
-    return count;
+    std::vector<int> counts(size_t(walk.Workers()), 0);
+    walk.Run([&](int worker, const Place&, QByteArrayView) { return ++counts[size_t(worker)], Walk::Outcome::Stays; },
+             [](const FolderHandle&, const QByteArray&, const FolderHandle&, bool, const QString&) { return false; });
+    return std::accumulate(counts.begin(), counts.end(), 0);
 }
 
 bool CleanupRun::IsFolderEmpty(const FolderHandle& folder)
@@ -416,23 +585,26 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     }
     const KeepSet keep(*keepList);
     Walk walk(*this, chosen, true);
+    // Each worker counts apart; the counts are added up at the end.
+    std::vector<RunCounters> counted(size_t(walk.Workers()));
     // Where no trash can take the files, those that would go stay, each told with the reason.
     const QString noTrash = TrashProblem(chosen);
 
     // One file: decided, removed when it goes, logged and counted.
-    const auto decide = [&](const FolderHandle& folder, QByteArrayView entry) {
+    const auto decide = [&](int worker, const Place& folder, QByteArrayView entry) {
+        RunCounters& counters = counted[size_t(worker)];
         ++counters.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
             m_stopped = true;
             return Walk::Outcome::Stop;
         }
-        const Action action = Decide(folder, entry, keep);
+        const Action action = Decide(folder.handle, entry, keep);
         if (action == Action::Keep)
             return Walk::Outcome::Stays;
 
         const QByteArray name = entry.toByteArray();
-        const QString shown = walk.Shown() + QLatin1Char('/') + ShowName(name);
+        const QString shown = folder.shown + QLatin1Char('/') + ShowName(name);
         if (!noTrash.isEmpty()) {
             AddLog(NoTrash + shown);
             ++counters.targeted;
@@ -440,9 +612,9 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             m_observer.RemovalFailed(shown, noTrash);
             return Walk::Outcome::Stays;
         }
-        const QByteArray path = walk.Path() + '/' + name;
-        const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder, name, path)
-                                                          : RemoveFile(folder, name, path);
+        const QByteArray path = folder.path + '/' + name;
+        const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder.handle, name, path)
+                                                          : RemoveFile(folder.handle, name, path);
         const Verdict& verdict = action == Action::RemoveSmallImage ? SmallImage
             : action == Action::RemoveHtml                          ? HtmlSafe
                                                                     : Plain;
@@ -450,24 +622,30 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         ++counters.targeted;
         ++(removed ? counters.deleted : counters.failed);
         if (!removed)
-            m_observer.RemovalFailed(shown, m_failure);
+            m_observer.RemovalFailed(shown, FailureReason());
         return removed ? Walk::Outcome::Goes : Walk::Outcome::Stays;
     };
     // A subfolder whose tree is done goes when it is empty, deepest first. The removal
     // itself is the emptiness test: it removes only an empty folder, at the moment it is
     // made. A folder known to keep something is not tried.
     const auto removeWhenEmpty = [&](const FolderHandle& parent, const QByteArray& name, const FolderHandle& folder,
-                                     bool keeps) {
+                                     bool keeps, const QString& shown) {
         if (keeps)
             return false;
         const uint mode = folder.Mode(); // for the undo, which makes it again
         if (!parent.RemoveFolder(name))
             return false;
         RecordFolder(parent, name, mode);
-        AddLog(QStringLiteral("Removed empty folder: ") + walk.Shown());
+        AddLog(QStringLiteral("Removed empty folder: ") + shown);
         return true;
     };
     const bool walked = walk.Run(decide, removeWhenEmpty);
+    for (const RunCounters& part : counted) {
+        counters.files += part.files;
+        counters.targeted += part.targeted;
+        counters.deleted += part.deleted;
+        counters.failed += part.failed;
+    }
     counters.skipped = walk.Failures();
     if (!walked)
         return counters;
@@ -516,35 +694,55 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
     }
     const KeepSet keep(keepList);
     Walk walk(*this, chosen, false);
-    const auto look = [&](const FolderHandle& folder, QByteArrayView entry) {
-        ++preview.files;
+    // Each worker finds apart; what they found is added up at the end.
+    std::vector<FolderPreview> found(size_t(walk.Workers()));
+    const auto look = [&](int worker, const Place& folder, QByteArrayView entry) {
+        FolderPreview& part = found[size_t(worker)];
+        ++part.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
             m_stopped = true;
             return Walk::Outcome::Stop;
         }
-        const Action action = Decide(folder, entry, keep);
+        const Action action = Decide(folder.handle, entry, keep);
         if (action == Action::Keep) {
-            ++preview.stays;
-            ++preview.staysByExtension[ShownExtension(ExtensionOf(entry))];
+            ++part.stays;
+            ++part.staysByExtension[ShownExtension(ExtensionOf(entry))];
             return Walk::Outcome::Stays;
         }
-        const qint64 size = qMax<qint64>(folder.EntrySize(entry.toByteArray()), 0);
-        FolderPreview::Files& kind = preview.byExtension[ShownExtension(ExtensionOf(entry))];
+        const qint64 size = qMax<qint64>(folder.handle.EntrySize(entry.toByteArray()), 0);
+        FolderPreview::Files& kind = part.byExtension[ShownExtension(ExtensionOf(entry))];
         ++kind.count;
         kind.bytes += size;
-        ++preview.goes;
-        preview.bytes += size;
+        ++part.goes;
+        part.bytes += size;
         if (action == Action::RemoveSmallImage)
-            ++preview.smallImages;
+            ++part.smallImages;
         return Walk::Outcome::Goes;
     };
-    const auto wouldGo = [&](const FolderHandle&, const QByteArray&, const FolderHandle&, bool keeps) {
+    std::atomic<int> folders{0};
+    const auto wouldGo = [&](const FolderHandle&, const QByteArray&, const FolderHandle&, bool keeps, const QString&) {
         if (!keeps)
-            ++preview.folders;
+            ++folders;
         return !keeps;
     };
-    if (walk.Run(look, wouldGo) && !walk.RootKeeps() && IsOwnEntry(chosen))
+    const bool walked = walk.Run(look, wouldGo);
+    for (const FolderPreview& part : found) {
+        preview.files += part.files;
+        preview.stays += part.stays;
+        preview.goes += part.goes;
+        preview.bytes += part.bytes;
+        preview.smallImages += part.smallImages;
+        for (auto it = part.byExtension.cbegin(); it != part.byExtension.cend(); ++it) {
+            FolderPreview::Files& kind = preview.byExtension[it.key()];
+            kind.count += it->count;
+            kind.bytes += it->bytes;
+        }
+        for (auto it = part.staysByExtension.cbegin(); it != part.staysByExtension.cend(); ++it)
+            preview.staysByExtension[it.key()] += it.value();
+    }
+    preview.folders = folders;
+    if (walked && !walk.RootKeeps() && IsOwnEntry(chosen))
         ++preview.folders;
     return preview;
 }

@@ -6,26 +6,34 @@
 
 // The one way a file leaves the disk. The answer is only whether it worked: callers log
 // and count.
+QString& CleanupRun::Failure()
+{
+    thread_local QString reason;
+    return reason;
+}
+
 bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
 {
-    m_failure.clear();
+    QString& failure = Failure();
+    failure.clear();
     try {
         BeginRecord(); // the record of the last trash run is this run's from here on
         if (!m_options.useTrash) {
             const int error = folder.DeleteFile(name);
             if (error != 0)
-                m_failure = FileSystem::ErrorText(error);
+                failure = FileSystem::ErrorText(error);
             return error == 0;
         }
+        const std::lock_guard lock(m_trashLock);
         TrashedEntry placed;
         if (m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr)) {
             if (m_record)
                 Record(placed);
             return true;
         }
-        m_failure = m_trash->FailureReason();
+        failure = m_trash->FailureReason();
     } catch (...) {
-        m_failure = CurrentExceptionMessage();
+        failure = CurrentExceptionMessage();
     }
     return false;
 }
@@ -40,6 +48,7 @@ bool CleanupRun::RemoveFile(const QByteArray& path)
 QString CleanupRun::TrashProblem(const ChosenFolder& chosen) const
 {
     QString reason;
+    const std::lock_guard lock(m_trashLock);
     if (m_options.useTrash && chosen.handle.IsOpen() && !m_trash->CanTrashFrom(chosen.handle, reason))
         return reason;
     return QString();

@@ -12,6 +12,9 @@ void CleanupRun::BeginRecord()
 {
     if (m_recordBegun || m_options.trashRecordPath.isEmpty())
         return;
+    const std::lock_guard lock(m_trashLock);
+    if (m_recordBegun)
+        return; // begun by another worker meanwhile
     m_recordBegun = true;
     QString reason;
     if (!m_options.useTrash) {
@@ -27,6 +30,7 @@ void CleanupRun::BeginRecord()
     m_record = std::move(record);
 }
 
+// With m_trashLock held.
 void CleanupRun::Record(const TrashedEntry& entry)
 {
     QString reason;
@@ -37,6 +41,7 @@ void CleanupRun::Record(const TrashedEntry& entry)
 void CleanupRun::RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode)
 {
     BeginRecord();
+    const std::lock_guard lock(m_trashLock);
     if (!m_record)
         return;
     // Where it really was, as the trash records its files: the undo follows no link.
@@ -62,6 +67,7 @@ void CleanupRun::FinishRecord()
     m_record.reset();
 }
 
+// With m_trashLock held, or the run over.
 void CleanupRun::RecordFailed(const QString& reason)
 {
     // Told once; the files stay in the trash all the same, restorable by hand.

@@ -17,4 +17,7 @@ constexpr int NameMaxBytes = 255;
 // to the hard one): a cleanup holds every folder it was given open until its end.
 void RaiseOpenFileLimit();
 
+// How many files the process may hold open at once (the soft limit).
+int OpenFileLimit();
+
 } // namespace FileSystem

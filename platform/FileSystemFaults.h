@@ -4,6 +4,11 @@
 // where no real one can be had (a test run as root enters every folder). An Injection
 // makes the nth call of one kind from its making on (1: the next one) fail with the error
 // given, once; it is undone when it ends. The platform's folder calls ask Fail() first.
+// An injection can also act instead (on the thread that makes the call, which then goes
+// on as usual): a test holds a worker there until it has done what it wants done.
+
+#include <functional>
+
 namespace FileSystemFaults {
 
 enum class Call {
@@ -16,6 +21,7 @@ class Injection
 {
 public:
     Injection(Call call, int nth, int error);
+    Injection(Call call, int nth, std::function<void()> action);
     ~Injection();
 
     Injection(const Injection&) = delete;

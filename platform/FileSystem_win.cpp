@@ -47,6 +47,11 @@ void RaiseOpenFileLimit()
 {
 }
 
+int OpenFileLimit()
+{
+    return 16'777'216; // handles are bounded by memory, not by a count per process
+}
+
 std::wstring WideName(const QByteArray& name)
 {
     std::wstring wide;

@@ -25,8 +25,6 @@ private Q_SLOTS:
     void memoKeepsEmptyLines();
     void memoIsUpdatedInBatches();
     void waitingLinesShowWhenEventLoopRuns();
-    void eventsAreHandledDuringARun_data();
-    void eventsAreHandledDuringARun();
 
     void logFileBytes();
     void appendsAcrossSaves();
@@ -206,32 +204,6 @@ void TestActivityLog::waitingLinesShowWhenEventLoopRuns()
     // No more calls into the log: only the event loop runs, and the line shows.
     QTRY_COMPARE(lastShown(), last);
     QCOMPARE(shown.rowCount(), form.Log->LogLineCount());
-}
-
-void TestActivityLog::eventsAreHandledDuringARun_data()
-{
-    QTest::addColumn<bool>("logging");
-    QTest::newRow("AddLog") << true;
-    QTest::newRow("ProcessMessages") << false;
-}
-
-void TestActivityLog::eventsAreHandledDuringARun()
-{
-    QFETCH(bool, logging);
-    WindowFixture f;
-    TForm1& form = f.create();
-    bool handled = false;
-    QTimer::singleShot(0, this, [&] { handled = true; });
-    QElapsedTimer clock;
-    clock.start();
-    // A run never returns to the event loop; the pump inside it must handle the event.
-    while (!handled && clock.elapsed() < 10000) {
-        if (logging)
-            form.AddLog(QStringLiteral("Deleted: x"));
-        else
-            form.ProcessMessages();
-    }
-    QVERIFY(handled);
 }
 
 void TestActivityLog::logFileBytes()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,7 +56,6 @@ public:
         if (onPump)
             onPump(pumps);
     }
-    void CompanionRenameFailed(const QString&) override {}
 };
 
 struct Fixture {
@@ -117,6 +117,7 @@ void TestCleanupSession::phasesOfACleanup()
     f.make({"a/x.txt", "a/y.jpg"});
     QSignalSpy phases(&f.session, &CleanupSession::phaseChanged);
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QList<CleanupSession::Phase> seen;
     for (const QList<QVariant>& signal : phases)
         seen.append(signal.at(0).value<CleanupSession::Phase>());
@@ -159,6 +160,7 @@ void TestCleanupSession::swapAfterTheConfirmation()
         return previews.size() == 1 && previews.first().second.goes == 2;
     };
     f.session.Enqueue({f.bytes("chosen")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.confirmations.size(), 1);
     QVERIFY(f.exists("seen/a.txt") && f.exists("seen/b.txt"));
     QVERIFY(f.exists("other/x.txt") && f.exists("other/sub/y.txt"));
@@ -178,6 +180,7 @@ void TestCleanupSession::linkToTheHomeFolderIsRefused()
     EnvironmentOverride home("HOME", f.bytes("home"));
     QVERIFY(QFile::link(f.path("home"), f.path("link")));
     f.session.Enqueue({f.bytes("link")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused.size(), 1);
     QCOMPARE(f.host.refused.first().second, Refusal::RefusedTarget);
     QVERIFY(f.host.confirmations.isEmpty()); // nothing else was given: nothing to confirm
@@ -190,6 +193,7 @@ void TestCleanupSession::missingAndFilesAreTold()
     Fixture f;
     f.make({"loose.txt", "a/x.txt"});
     f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt"), f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused, (QList<QPair<QByteArray, Refusal>>{{f.bytes("missing"), Refusal::Missing},
                                                                 {f.bytes("loose.txt"), Refusal::NotAFolder}}));
     QCOMPARE(f.host.confirmations.size(), 1);
@@ -220,6 +224,7 @@ void TestCleanupSession::overlappingFoldersCountOnce()
     for (const QString& folder : given)
         paths.append(f.bytes(folder));
     f.session.Enqueue(paths, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.confirmations.size(), 1);
     const Previews& previews = f.host.confirmations.first();
     QCOMPARE(previews.size(), 1);
@@ -240,6 +245,7 @@ void TestCleanupSession::filesAddedAfterThePreviewAreCounted()
     f.make({"a/1.txt", "a/2.txt", "a/keep.jpg"});
     f.host.onConfirm = [&](const Previews&) { return WriteFile(f.path("a/late.txt"), "x"); };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.confirmations.first().first().second.files, 3);
     QVERIFY(f.host.lines.contains("Total files in folder: 4"));
     QVERIFY(f.host.lines.contains("Successfully deleted: 3"));
@@ -262,6 +268,7 @@ void TestCleanupSession::noTrashOnTheDrive()
     QVERIFY(WriteFile(top + "/photos/b.jpg", "x"));
     f.host.options.useTrash = true;
     f.session.Enqueue({QFile::encodeName(top + "/photos")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QCOMPARE(f.host.confirmations.size(), 1);
     QCOMPARE(f.host.confirmations.first().first().second.noTrash,
              QStringLiteral("no trash can be made on this file system"));
@@ -275,6 +282,7 @@ void TestCleanupSession::noTrashOnTheDrive()
     Fixture g;
     g.host.options.useTrash = true;
     g.session.Enqueue({QFile::encodeName(top + "/photos")}, Origin::Drop);
+    g.session.WaitUntilIdle();
     QVERIFY(g.host.confirmations.first().first().second.noTrash.isEmpty());
     QVERIFY(!QFileInfo::exists(top + "/photos/a.txt"));
 }
@@ -303,6 +311,7 @@ void TestCleanupSession::manyFoldersAtOnce()
         host.options.useTrash = false;
         CleanupSession session(host);
         session.Enqueue(paths, Origin::Drop);
+        session.WaitUntilIdle();
         QVERIFY(host.refused.isEmpty());
         QCOMPARE(host.completed.size(), 1);
         QCOMPARE(host.completed.first().removed, folders);
@@ -311,20 +320,22 @@ void TestCleanupSession::manyFoldersAtOnce()
     QVERIFY(!f.exists("f0") && !f.exists(QStringLiteral("f%1").arg(folders - 1)));
 }
 
-// A batch that arrives during a run waits, and has its own confirmation after it.
+// A batch that arrives during a cleanup waits, and has its own confirmation after it.
 void TestCleanupSession::batchDuringARunWaitsItsTurn()
 {
     Fixture f;
     f.make({"a/1.txt", "a/2.txt", "b/3.txt"});
-    f.host.onPump = [&](int pump) {
-        if (pump == 1 && f.session.CurrentPhase() == CleanupSession::Phase::Previewing)
+    f.host.onConfirm = [&](const Previews&) {
+        if (f.host.confirmations.size() == 1)
             f.session.Enqueue({f.bytes("b")}, Origin::Drop);
+        return true;
     };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
-    QCOMPARE(f.host.completed.size(), 1);
+    QTRY_COMPARE(f.host.completed.size(), 1);
     QCOMPARE(f.session.WaitingBatches(), 1);
     QVERIFY(f.exists("b/3.txt"));
-    QTRY_COMPARE(f.host.completed.size(), 2);
+    f.session.WaitUntilIdle();
+    QCOMPARE(f.host.completed.size(), 2);
     QCOMPARE(f.host.confirmations.size(), 2);
     QCOMPARE(f.host.confirmations[1].first().first, f.bytes("b"));
     QVERIFY(!f.exists("b/3.txt"));
@@ -357,25 +368,37 @@ void TestCleanupSession::commandLine()
     for (const QString& path : given)
         paths.append(QFile::encodeName(path.arg(f.path("a"))));
     f.session.Enqueue(paths, Origin::CommandLine);
+    f.session.WaitUntilIdle();
     QCOMPARE(close.size(), closes ? 1 : 0);
     QCOMPARE(!f.exists("a/x.txt"), cleaned);
     QCOMPARE(f.host.completed.size(), cleaned ? 1 : 0);
 }
 
+// A stop asked while the workers are busy reaches them: the run is held in its first
+// listing until the window's event loop has asked for the stop.
 void TestCleanupSession::stopDuringARun()
 {
     Fixture f;
     f.make({"a/1.txt", "a/2.txt", "a/3.txt"});
+    QSemaphore asked;
+    std::optional<FileSystemFaults::Injection> hold;
+    f.host.onConfirm = [&](const Previews&) {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] { asked.acquire(); });
+        return true;
+    };
     f.host.onPump = [&](int) {
-        if (f.session.CurrentPhase() == CleanupSession::Phase::Running && f.session.FilesExamined() == 2)
+        if (f.session.CurrentPhase() == CleanupSession::Phase::Running && !f.session.StopRequested()) {
             f.session.RequestStop();
+            asked.release();
+        }
     };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     const RunSummary& summary = f.host.completed.first();
     QVERIFY(summary.stopped);
     QVERIFY(!summary.Clean());
-    QCOMPARE(summary.removed, 1);
-    QCOMPARE(QDir(f.path("a")).entryList(QDir::Files).size(), 2);
+    QCOMPARE(summary.removed, 0);
+    QCOMPARE(QDir(f.path("a")).entryList(QDir::Files).size(), 3);
     QVERIFY(f.host.lines.contains("Cancelled: " + f.path("a")));
     QVERIFY(!f.session.StopRequested()); // the next cleanup starts afresh
 }
@@ -392,6 +415,7 @@ void TestCleanupSession::folderThatCannotBeOpenedIsNoSuccess()
         return true;
     };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QVERIFY(refused && refused->Done());
     const RunSummary& summary = f.host.completed.first();
     QCOMPARE(summary.skipped, 1);
@@ -406,8 +430,16 @@ void TestCleanupSession::cancelThePreview()
 {
     Fixture f;
     f.make({"a/1.txt", "a/2.txt"});
-    f.host.onPump = [&](int) { f.session.RequestStop(); };
+    QSemaphore asked;
+    FileSystemFaults::Injection hold(FileSystemFaults::Call::List, 1, [&] { asked.acquire(); });
+    f.host.onPump = [&](int) {
+        if (!f.session.StopRequested()) {
+            f.session.RequestStop();
+            asked.release();
+        }
+    };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QVERIFY(f.host.confirmations.isEmpty());
     QVERIFY(f.host.lines.isEmpty());
     QVERIFY(f.exists("a/1.txt") && f.exists("a/2.txt"));
@@ -419,13 +451,13 @@ void TestCleanupSession::undoIsRefusedWhileBusy()
 {
     Fixture f;
     f.make({"a/1.txt"});
-    TrashUndo undo(f.path("record.txt"));
     bool refused = false;
     f.host.onConfirm = [&](const Previews&) {
-        refused = !f.session.Undo(undo);
+        refused = !f.session.Undo(std::make_unique<TrashUndo>(f.path("record.txt")));
         return false;
     };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
     QVERIFY(refused);
     QVERIFY(f.host.undone.isEmpty());
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Runs tasks on a number of threads, the caller's among them, until none is left. A task
+// may add tasks; the last added runs first, so a tree walked this way goes deep before it
+// goes wide and few of its folders are open at once. The first exception a task throws
+// stops the pool and is thrown again by Run. With one worker every task runs on the
+// caller's thread, in that same order.
+class FolderPool
+{
+public:
+    // worker: which of the pool's threads runs the task, from 0 to Workers() - 1, so that
+    // a task can keep what it counts apart from the others without a lock.
+    using Task = std::function<void(int worker)>;
+
+    explicit FolderPool(int workers);
+
+    FolderPool(const FolderPool&) = delete;
+    FolderPool& operator=(const FolderPool&) = delete;
+
+    int Workers() const { return m_workers; }
+
+    void Add(Task task);
+    // Returns when every task has run, or the pool was stopped and its running tasks ended.
+    void Run();
+    // The tasks not yet started are dropped, and later ones are not taken.
+    void Stop();
+
+    // One worker per core, at most 8: past that the file system's own locks, not the
+    // processors, set the pace.
+    static int DefaultWorkers();
+
+private:
+    void Work(int worker);
+
+    const int m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Task> m_tasks;
+    int m_running = 0;
+    bool m_stopped = false;
+    std::exception_ptr m_error;
+};
