@@ -320,6 +320,8 @@ void CleanupSession::RanChosen(const QString& error)
 // is signalled.
 void CleanupSession::Ended()
 {
+    if (!IsIdle())
+        return; // the host started more when the session went idle (an undo): its end comes later
     m_stopRequested = false;
     if (!m_queue.isEmpty()) {
         QTimer::singleShot(0, this, [this] {

@@ -453,9 +453,10 @@ void TestActivityLog::savedAsTheRunGoes_data()
     QTest::newRow("no run") << false << true;
 }
 
-// Ten seconds of the clock, a line every 10 ms, as a run logs its removals: during a run
-// with the log on, no line waits in LogLines for much more than two seconds, and the file
-// is appended to every two seconds, not at every line. Afterwards the file holds what one
+// Ten seconds of the clock, a line every 10 ms, as a run logs its removals, and the window
+// catching up as the session's pump has it: during a run with the log on, no line waits in
+// LogLines for much more than two seconds, and the file is appended to every two seconds,
+// not at every line. Afterwards the file holds what one
 // save at the end would have written.
 void TestActivityLog::savedAsTheRunGoes()
 {
@@ -478,6 +479,7 @@ void TestActivityLog::savedAsTheRunGoes()
         now = 100000 + quint64(i) * 10;
         texts.append(QStringLiteral("Deleted: /data/%1.tmp").arg(i));
         form.AddLog(texts.last());
+        form.CatchUp();
         const qint64 sizeNow = QFileInfo(path).size();
         if (sizeNow != size) {
             ++appends;
@@ -547,6 +549,7 @@ void TestActivityLog::failedSaveDuringARunKeepsLines()
             QVERIFY(QDir(path).removeRecursively());
         texts.append(QStringLiteral("Deleted: /data/%1.tmp").arg(i));
         form.AddLog(texts.last());
+        form.CatchUp();
     }
     QVERIFY(f.dialogs.boxes.isEmpty()); // never a box in the middle of a run
     if (writableAgain) {

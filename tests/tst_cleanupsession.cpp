@@ -325,16 +325,24 @@ void TestCleanupSession::batchDuringARunWaitsItsTurn()
 {
     Fixture f;
     f.make({"a/1.txt", "a/2.txt", "b/3.txt"});
+    int waiting = 0;
+    int completedBefore = -1;
+    bool bWasThere = false;
     f.host.onConfirm = [&](const Previews&) {
-        if (f.host.confirmations.size() == 1)
+        if (f.host.confirmations.size() == 1) {
             f.session.Enqueue({f.bytes("b")}, Origin::Drop);
+            waiting = f.session.WaitingBatches();
+        } else {
+            completedBefore = int(f.host.completed.size());
+            bWasThere = f.exists("b/3.txt");
+        }
         return true;
     };
     f.session.Enqueue({f.bytes("a")}, Origin::Drop);
-    QTRY_COMPARE(f.host.completed.size(), 1);
-    QCOMPARE(f.session.WaitingBatches(), 1);
-    QVERIFY(f.exists("b/3.txt"));
     f.session.WaitUntilIdle();
+    QCOMPARE(waiting, 1);
+    QCOMPARE(completedBefore, 1);
+    QVERIFY(bWasThere);
     QCOMPARE(f.host.completed.size(), 2);
     QCOMPARE(f.host.confirmations.size(), 2);
     QCOMPARE(f.host.confirmations[1].first().first, f.bytes("b"));

@@ -558,7 +558,8 @@ void TestCli::interruptKeepsLogAndUndoRecord()
 }
 
 // The same cleanup through the window and through the command line: the same tree is
-// left, and the log files hold the same lines. The tree is made twice at the same path,
+// left, and the log files hold the same lines (the folders' lines interleave as the
+// workers meet them). The tree is made twice at the same path,
 // so that the folders list their entries alike.
 void TestCli::sameRunAsTheWindow()
 {
@@ -576,6 +577,7 @@ void TestCli::sameRunAsTheWindow()
         form.EditHeight->setText(QStringLiteral("100"));
         form.CheckBoxUseRecycleBin->setChecked(true);
         form.WMDropFiles(Paths({root})); // the confirmation and the completion box answer Ok
+        form.Session().WaitUntilIdle();
         QCOMPARE(f.dialogs.boxes.size(), 2);
         windowTree = TreeEntries(root);
         windowLog = CliCopy::LogLines(f.program.file(QStringLiteral("mrgt_log.txt")));
@@ -590,7 +592,10 @@ void TestCli::sameRunAsTheWindow()
     const CliCopy::Result result = cli.run({"-y", "--trash", "-k", "jpg,png", "-s", "100x100", root});
     QVERIFY2(result.code == 0, result.err.constData());
     QCOMPARE(TreeEntries(root), windowTree);
-    QCOMPARE(cli.logLines(), windowLog);
+    QStringList cliLog = cli.logLines();
+    cliLog.sort();
+    windowLog.sort();
+    QCOMPARE(cliLog, windowLog);
     QCOMPARE(cli.trashed().size(), 6);
 }
 

@@ -141,6 +141,7 @@ void TestCompletion::undoButtonAfterATrashRun()
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);                                        // the confirmation
     f.dialogs.QueueAnswer(undo ? Dialogs::Answer::Extra : Dialogs::Answer::Ok);        // the completion
     f.form->WMDropFiles(Paths({tree.filePath("one")}));
+    f.form->Session().WaitUntilIdle();
     const Dialogs::Box& done = f.dialogs.boxes[1];
     QVERIFY2(done.text.startsWith("プロセスは正常に終了しました。\n\n削除: 2 個、失敗: 0 個、残る: 1 個"), qPrintable(done.text));
     QVERIFY(done.text.contains("ログファイル: " + f.program.file("mrgt_log.txt")));

@@ -45,6 +45,7 @@ struct Fixture : WindowFixture {
     {
         dialogs.QueueAnswer(Dialogs::Answer::Cancel);
         form->WMDropFiles(Paths({tree.path()}));
+        form->Session().WaitUntilIdle();
         return dialogs.boxes.isEmpty() ? Dialogs::Box{} : dialogs.boxes.last();
     }
 };
@@ -179,6 +180,7 @@ void TestConfirmation::pathsThatAreNoFolder()
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.tree.filePath("gone"), f.tree.filePath("file.txt"), f.tree.filePath("folder")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[0].text, f.tree.filePath("gone") + " は存在しません。\n" + f.tree.filePath("file.txt")
                                           + " はフォルダーではありません。");

@@ -182,6 +182,7 @@ void TestFolderChooser::foldersChosenDuringARunWait()
         QVERIFY(QFile::exists(second + "/notes.txt"));
     });
     form.WMDropFiles(Paths({first}));
+    form.Session().WaitUntilIdle();
 
     QTRY_COMPARE(f.dialogs.boxes.size(), 4); // then the second drop: confirmation, completion
     QCOMPARE(f.dialogs.boxes[2].caption, LoadStr(sConfirmCaption));

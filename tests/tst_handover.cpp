@@ -109,6 +109,7 @@ void TestHandOver::handOverWaitsFor()
         f.dialogs.QueueAction({});
     f.dialogs.QueueAction(handOver);
     form.WMDropFiles(Paths({first}));
+    form.Session().WaitUntilIdle();
 
     QTRY_COMPARE(Captions(f.dialogs.boxes), (QStringList{LoadStr(sConfirmCaption), LoadStr(sDoneCaption),
                                                          LoadStr(sConfirmCaption), LoadStr(sDoneCaption)}));

@@ -3,17 +3,22 @@
 #include "app/LogMemo.h"
 #include "core/Exception.h"
 #include "log/LineListModel.h"
+#include "platform/FileSystemFaults.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QThread>
 #include <QProgressBar>
 #include <QUrl>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,6 +111,7 @@ private Q_SLOTS:
     void folderNamesThatAreNotText_data();
     void folderNamesThatAreNotText();
     void dropDuringRunRunsAfter();
+    void companionRenameFailureIsReported();
     void errorInsideRunLeavesWindowUsable();
 
     void commandLineRunClosesWindow();
@@ -135,6 +141,7 @@ void TestRunDriver::confirmationText()
     f.form->CheckBoxDeleteSmallImage->setChecked(small);
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.tree.path()}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     // The box's own text comes first, exactly; the preview follows after a blank line.
     QVERIFY2(f.dialogs.boxes[0].text.startsWith(text + "\n\n"), qPrintable(f.dialogs.boxes[0].text));
@@ -148,6 +155,7 @@ void TestRunDriver::onlyFilesDropped()
     Fixture f;
     f.make({"a.txt", "b.txt"});
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2); // the paths named as what they are, then the confirmation
     QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダーではありません。\n" + f.path("b.txt")
                                           + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。");
@@ -181,6 +189,7 @@ void TestRunDriver::previewInTheConfirmation()
     QVERIFY(QDir().mkpath(f.path("one/empty")));
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
 
     QCOMPARE(f.dialogs.boxes.size(), 1);
     const DialogRecorder::Box& box = f.dialogs.boxes[0];
@@ -219,6 +228,7 @@ void TestRunDriver::realConfirmationBox()
     });
     poll.start(10);
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     Dialogs::SetMessageBoxHandler(recorder);
 
     QVERIFY2(text.endsWith(f.path("one") + "\n\n完全に削除します。元に戻せません。\n削除: 1 個のファイル (100 bytes)"),
@@ -239,6 +249,7 @@ void TestRunDriver::previewNamesTenFoldersAtMost()
     }
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths(folders));
+    f.form->Session().WaitUntilIdle();
     const QString shown = folders.mid(0, 10).join('\n') + "\n…ほか 2 個のフォルダ";
     QVERIFY2(f.dialogs.boxes[0].text.contains("\n\n" + shown + "\n\n"), qPrintable(f.dialogs.boxes[0].text));
     QVERIFY(f.dialogs.boxes[0].text.endsWith("削除: 12 個のファイル (12 bytes)"));
@@ -250,6 +261,7 @@ void TestRunDriver::nothingWouldBeRemoved()
     f.make({"one/a.jpg", "one/sub/b.png"});
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QVERIFY2(f.dialogs.boxes[0].text.endsWith("\n削除されるものはありません。\n残る: 2 個 (jpg 1, png 1)"),
              qPrintable(f.dialogs.boxes[0].text));
 }
@@ -264,6 +276,7 @@ void TestRunDriver::homeFolderIsRefused()
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);     // the refusal
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel); // the confirmation of the others
     f.form->WMDropFiles(Paths({f.path("home"), f.path("other"), f.path("home/inside")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QVERIFY(f.dialogs.boxes[0].text.startsWith(f.path("home") + " は整理できません。"));
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
@@ -272,6 +285,7 @@ void TestRunDriver::homeFolderIsRefused()
 
     // Only the home folder dropped: its refusal, and no confirmation at all.
     f.form->WMDropFiles(Paths({f.path("home")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QVERIFY(QFile::exists(f.path("home/notes.txt")));
     f.expectIdle();
@@ -285,6 +299,7 @@ void TestRunDriver::escapeDuringThePreviewCancels()
     f.showActive();
     QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QVERIFY(f.dialogs.boxes.isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
     QVERIFY(f.memo().isEmpty());
@@ -323,6 +338,7 @@ void TestRunDriver::stopDuringARun()
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
     f.form->WMDropFiles(Paths({f.path("one"), f.path("two")}));
+    f.form->Session().WaitUntilIdle();
 
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
     QCOMPARE(f.dialogs.boxes[1].buttons, Dialogs::Buttons::YesNo);
@@ -358,6 +374,7 @@ void TestRunDriver::failuresInTheCompletionBox()
     if (!stuck.Set(f.path("one/stuck.txt")))
         QSKIP("this file system does not make files immutable");
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     stuck.Release();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].text, Done(NotAll, 1, 1, 0, f.logLine()));
@@ -371,6 +388,7 @@ void TestRunDriver::fileAndTwoFolders()
     Fixture f;
     f.make({"loose.txt", "one/a.txt", "one/b.txt", "one/keep.jpg", "two/c.txt"});
     f.form->WMDropFiles(Paths({f.path("loose.txt"), f.path("one"), f.path("two")}));
+    f.form->Session().WaitUntilIdle();
 
     QStringList expected = Banner(f.path("one"), "jpg,png,webp");
     const QStringList one = f.memo().mid(4, 2);
@@ -402,6 +420,7 @@ void TestRunDriver::cancelChangesNothing()
     f.form->MemoLog->Model()->Append({"earlier"});
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.memo(), QStringList{"earlier"});
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")));
@@ -415,6 +434,7 @@ void TestRunDriver::emptyKeepList()
     f.make({"one/a.txt", "one/b.txt"}, {"one/empty"});
     f.form->EditExtensions->setText(QStringLiteral(" , . "));
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.memo(), Banner(f.path("one"), " , . ") + QStringList{"Skipped folder (no extensions specified): " + f.path("one")}
                            + Totals(f.path("one"), 2, 0, 0, 0));
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/empty")));
@@ -426,6 +446,7 @@ void TestRunDriver::folderWithoutFiles()
     Fixture f;
     f.make({}, {"one/sub"});
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QVERIFY(f.memo().contains("Total files in folder: 0"));
     QCOMPARE(f.form->ProgressBar->minimum(), 0);
     QCOMPARE(f.form->ProgressBar->maximum(), 1);
@@ -440,6 +461,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     const QString log = f.program.file("mrgt_log.txt");
     QVERIFY(QDir().mkpath(log)); // a folder where the log should be
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].text, Done(NotAll, 1, 0, 0, QStringLiteral("ログファイルに記録できませんでした: ") + log));
     QVERIFY(!f.form->Log->LogLines().isEmpty());
@@ -449,6 +471,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     QVERIFY(QDir(log).removeRecursively());
     f.make({"two/b.txt"});
     f.form->WMDropFiles(Paths({f.path("two")}));
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 4);
     QCOMPARE(f.dialogs.boxes[3].text, Done(Clean, 1, 0, 0, f.logLine()));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("one")));
@@ -465,27 +488,29 @@ void TestRunDriver::logIsWrittenAsTheRunGoes()
         files.append(QStringLiteral("one/sub%1/file%2.txt").arg(i % 4).arg(i));
     f.make(files);
     const QString log = f.program.file("mrgt_log.txt");
-    // Each look at the clock moves it on 100 ms; while the run is busy, the size of the log
-    // file is noted each time it has changed.
+    // Each look at the clock moves it on 100 ms: the window's catching up, every few tens
+    // of milliseconds, soon finds a save due.
     quint64 now = 0;
-    QList<qint64> sizes;
-    TickCountOverride clock([&] {
-        if (f.form->IsProcessing) {
-            const qint64 size = QFileInfo(log).size();
-            if (sizes.isEmpty() || sizes.last() != size)
-                sizes.append(size);
-        }
-        return now += 100;
-    });
+    TickCountOverride clock([&] { return now += 100; });
+    // The run is held in the middle of its walk until the log file has lines.
+    qint64 sizeWhileHeld = 0;
+    std::optional<FileSystemFaults::Injection> hold;
     int linesAtCompletion = -1;
-    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::List, 3, [&] {
+            QDeadlineTimer deadline(20000);
+            while (QFileInfo(log).size() == 0 && !deadline.hasExpired())
+                QThread::msleep(5);
+            sizeWhileHeld = QFileInfo(log).size();
+        });
+    });
     f.dialogs.QueueAction([&] { linesAtCompletion = int(f.logFile().size()); });
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
 
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[1].text, Done(Clean, 80, 0, 0, f.logLine()));
-    // 80 files and their lines take about 16 seconds of this clock: a save every two.
-    QVERIFY2(sizes.size() >= 6, qPrintable(QStringLiteral("sizes during the run: %1").arg(sizes.size())));
+    QVERIFY2(sizeWhileHeld > 0, "nothing saved while the run went on");
     QCOMPARE(linesAtCompletion, f.memo().size());
     QCOMPARE(f.logFile(), f.memo());
     QVERIFY(f.form->Log->LogLines().isEmpty());
@@ -498,33 +523,48 @@ void TestRunDriver::progressIsShownBeforeTheBox_data()
     QTest::newRow("100 ms a look") << quint64(100);
 }
 
-// The bar follows the files examined on the pump's clock, and stands at the end when the
-// completion box shows, however seldom the pump came.
+// The bar follows the files examined on the clock of the window's catching up, and stands
+// at the end when the completion box shows, however seldom the window caught up.
 void TestRunDriver::progressIsShownBeforeTheBox()
 {
     QFETCH(quint64, step);
     Fixture f;
     QStringList files;
     for (int i = 0; i < 40; ++i)
-        files.append(QStringLiteral("one/file%1.%2").arg(i).arg(i % 4 ? "txt" : "jpg"));
+        files.append(QStringLiteral("one/s%1/file%2.%3").arg(i % 4).arg(i).arg(i % 4 ? "txt" : "jpg"));
     f.make(files);
     quint64 now = 1000;
     QList<int> shown; // the bar's values while the run is busy
+    std::atomic<int> lastShown{0};
     TickCountOverride clock([&] {
-        if (f.form->IsProcessing)
+        if (f.form->IsProcessing) {
             shown.append(f.form->ProgressBar->value());
+            lastShown = shown.last();
+        }
         return now += step;
     });
+    // With a clock that moves, the run is held at its third listing until the bar has
+    // shown files examined.
+    std::optional<FileSystemFaults::Injection> hold;
     int atBox = -1;
-    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] {
+        if (step > 0)
+            hold.emplace(FileSystemFaults::Call::List, 3, [&] {
+                QDeadlineTimer deadline(20000);
+                while (lastShown == 0 && !deadline.hasExpired())
+                    QThread::msleep(5);
+            });
+    });
     f.dialogs.QueueAction([&] { atBox = f.form->ProgressBar->value(); });
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
 
     QCOMPARE(atBox, 40);
     QCOMPARE(f.form->ProgressBar->maximum(), 40);
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
-    if (step > 0)
-        QVERIFY2(shown.last() > shown.first(), "the bar moved during the run");
+    if (step > 0) {
+        QVERIFY2(!shown.isEmpty() && shown.last() > 0 && shown.first() < 40, "the bar moved during the run");
+    }
     f.expectIdle();
 }
 
@@ -537,6 +577,7 @@ void TestRunDriver::linkToFolderCountsAsFolder()
     QVERIFY(QFile::link(target.filePath("inner"), target.filePath("link-inside")));
     QVERIFY(QFile::link(target.path(), f.path("chosen")));
     f.form->WMDropFiles(Paths({f.path("chosen")}));
+    f.form->Session().WaitUntilIdle();
     QVERIFY(f.memo().contains("Deleted: " + f.path("chosen/a.txt")));
     QVERIFY(!QFile::exists(target.filePath("a.txt")));
     QVERIFY(!QFile::exists(target.filePath("inner/b.txt")));
@@ -606,14 +647,20 @@ void TestRunDriver::dropDuringRunRunsAfter()
     f.make({"one/a.txt", "two/b.txt"});
     // The completion box of the first run shows while the run is still busy: a drop
     // arriving then must wait.
+    int waiting = 0;
+    bool twoWasThere = false;
     f.dialogs.QueueAction({});
-    f.dialogs.QueueAction([&] { f.form->WMDropFiles(Paths({f.path("two")})); });
+    f.dialogs.QueueAction([&] {
+        f.form->WMDropFiles(Paths({f.path("two")}));
+        waiting = f.form->Session().WaitingBatches();
+        twoWasThere = QFile::exists(f.path("two/b.txt"));
+    });
     f.form->WMDropFiles(Paths({f.path("one")}));
-    QCOMPARE(f.dialogs.boxes.size(), 2);
-    QVERIFY(QFile::exists(f.path("two/b.txt")));
-    f.expectIdle();
+    f.form->Session().WaitUntilIdle();
+    QCOMPARE(waiting, 1);
+    QVERIFY(twoWasThere);
 
-    QTRY_COMPARE(f.dialogs.boxes.size(), 4); // its own confirmation and completion
+    QCOMPARE(f.dialogs.boxes.size(), 4); // its own confirmation and completion
     QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("確認"));
     QVERIFY(!QFile::exists(f.path("two")));
     const QStringList memo = f.memo();
@@ -621,25 +668,46 @@ void TestRunDriver::dropDuringRunRunsAfter()
     f.expectIdle();
 }
 
-// A failing companion rename shows a box inside the walk; here the box itself fails.
-void TestRunDriver::errorInsideRunLeavesWindowUsable()
+// A companion folder that cannot be renamed opens no box in the middle of the run: it is
+// a failure line in the log and a line of the completion box.
+void TestRunDriver::companionRenameFailureIsReported()
 {
     Fixture f;
     f.make({"one/page.html", "one/page_files/a.jpg", "one/z.txt"}, {"one/page_files_mrgt_tmp_9"});
     TickCountOverride clock([] { return quint64(9); });
-    f.dialogs.QueueAction({});
-    f.dialogs.QueueAction([] { throw Exception(QStringLiteral("disk on fire")); });
     f.form->show();
     f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
 
-    QCOMPARE(f.dialogs.boxes.size(), 3); // confirmation, companion error, the error itself
-    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("エラー"));
-    QCOMPARE(f.dialogs.boxes[1].text,
-             QStringLiteral("エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。\n\n")
-                 + f.path("one/page_files"));
+    QCOMPARE(f.dialogs.boxes.size(), 2); // the confirmation and the completion
+    QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("完了"));
+    QVERIFY2(f.dialogs.boxes[1].details.contains(f.path("one/page_files") + QStringLiteral(": ")
+                                                 + QStringLiteral("エクスプローラーのリンク削除を回避するための連携フォルダのリネームに失敗しました。")),
+             qPrintable(f.dialogs.boxes[1].details));
+    QVERIFY(f.memo().contains("Rename failed for companion: " + f.path("one/page_files")));
+    QVERIFY(f.memo().contains("Failed to delete (html-safe): " + f.path("one/page.html")));
+    QVERIFY(QFile::exists(f.path("one/page.html")) && QFile::exists(f.path("one/page_files/a.jpg")));
+    QVERIFY(!QFile::exists(f.path("one/z.txt")));
+    f.expectIdle();
+}
+
+// An error thrown inside the run's workers ends the run: it is logged, saved and shown,
+// and the window is usable again.
+void TestRunDriver::errorInsideRunLeavesWindowUsable()
+{
+    Fixture f;
+    f.make({"one/a/x.txt", "one/b/y.txt", "one/z.txt"});
+    std::optional<FileSystemFaults::Injection> fire;
+    f.dialogs.QueueAction([&] {
+        fire.emplace(FileSystemFaults::Call::List, 2, [] { throw Exception(QStringLiteral("disk on fire")); });
+    });
+    f.form->show();
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
+
+    QCOMPARE(f.dialogs.boxes.size(), 2); // confirmation, the error
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("disk on fire."));
     QCOMPARE(f.dialogs.boxes[1].icon, Dialogs::Icon::Error);
-    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("disk on fire."));
-    QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Error);
     QVERIFY(f.memo().contains("Error: disk on fire"));
     QCOMPARE(f.logFile().last(), QStringLiteral("Error: disk on fire"));
     f.expectIdle();

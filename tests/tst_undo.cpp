@@ -3,13 +3,18 @@
 
 #include "app/LogMemo.h"
 #include "core/ResourceStrings.h"
+#include "platform/FileSystemFaults.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QThread>
 #include <QtTest>
+
+#include <optional>
 
 // The undo of the last trash run as the user meets it: Ctrl+Z in the window, a box that
 // names the count, the files back with a log line each, the log file saved, a box that
@@ -42,6 +47,7 @@ struct Fixture : WindowFixture {
     {
         form->CheckBoxUseRecycleBin->setChecked(useTrash);
         form->WMDropFiles(Paths({tree.path()}));
+        form->Session().WaitUntilIdle();
         QCOMPARE(dialogs.boxes.size(), 2);
         dialogs.boxes.clear();
     }
@@ -62,6 +68,7 @@ struct Fixture : WindowFixture {
             focus = form->EditExtensions;
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        form->Session().WaitUntilIdle();
     }
 };
 
@@ -155,6 +162,7 @@ void TestUndo::undoAfterRestart()
 
     f.create();
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[0].text, Question("2"));
     QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
@@ -174,6 +182,8 @@ void TestUndo::whatCannotGoBackIsReported()
     QVERIFY(QFile::remove(f.data.filePath("Trash/files/gone.txt")));
 
     f.form->UndoAction->trigger();
+
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
     const Dialogs::Box& done = f.dialogs.boxes[1];
@@ -200,6 +210,7 @@ void TestUndo::cancelChangesNothing()
     const QStringList memo = f.memo();
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QVERIFY(!QFile::exists(f.path("a.txt")));
     QCOMPARE(f.trashed(), QStringList{"a.txt"});
@@ -208,6 +219,7 @@ void TestUndo::cancelChangesNothing()
     // The offer stands.
     f.dialogs.boxes.clear();
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
 }
@@ -220,13 +232,21 @@ void TestUndo::escapeStopsTheUndo()
     f.make({"a.txt", "b.txt", "c.txt"});
     f.clean();
     f.showWindow();
-    // At the question, Esc is put in the event queue: the undo's first pump takes it.
+    // At the question, Esc is put in the event queue, and the undo is held at its first
+    // step until the window has taken it.
+    std::optional<FileSystemFaults::Injection> hold;
     f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::OpenFolder, 1, [&] {
+            QDeadlineTimer deadline(20000);
+            while (!f.form->Session().StopRequested() && !deadline.hasExpired())
+                QThread::msleep(5);
+        });
         QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
     });
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(Dialogs::Answer::Yes);
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
     QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。"));
@@ -236,6 +256,7 @@ void TestUndo::escapeStopsTheUndo()
 
     f.dialogs.boxes.clear();
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
     QVERIFY(f.trashed().isEmpty());
@@ -251,6 +272,7 @@ void TestUndo::permanentRunLeavesNothingToUndo()
     f.make({"b.txt"});
     f.clean(false);
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].text, QStringLiteral("元に戻せるごみ箱への移動はありません。"));
     QCOMPARE(f.trashed(), QStringList{"a.txt"});
@@ -307,9 +329,11 @@ void TestUndo::englishTexts()
         QVERIFY(WriteFile(tree.filePath(QStringLiteral("f%1.txt").arg(i)), "x"));
     f.create();
     f.form->WMDropFiles(Paths({tree.path()}));
+    f.form->Session().WaitUntilIdle();
     f.dialogs.boxes.clear();
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("Undo"));
     QCOMPARE(f.dialogs.boxes[0].text, QStringLiteral("Put back the 1,234 files the last run moved to the trash?"));

@@ -333,9 +333,10 @@ void TestWalkSafety::deepSubtreeMovedOutWhileWalked()
     Fixture f;
     QVERIFY(QDir().mkpath(f.tree()));
     Fixture::Make(f.outside(), {"keep.txt"});
-    const int depth = 24;
+    // Past the 16 levels walked as tasks and the 16 a descent below them holds.
+    const int depth = 40;
     QVERIFY(!MakeDeep(QFile::encodeName(f.tree()), "d", depth, {{depth, "x.txt"}}).isEmpty());
-    const QString moved = f.tree(QStringLiteral("d/").repeated(20).chopped(1));
+    const QString moved = f.tree(QStringLiteral("d/").repeated(36).chopped(1));
     f.observer.onQuestion = [&](int question) {
         if (question == 1) // at the bottom
             QVERIFY(QDir().rename(moved, f.outside("moved")));
