@@ -11,6 +11,32 @@ const QString Separator(71, QLatin1Char('-'));
 
 } // namespace
 
+void FolderPreview::Add(const FolderPreview& part)
+{
+    files += part.files;
+    stays += part.stays;
+    goes += part.goes;
+    bytes += part.bytes;
+    smallImages += part.smallImages;
+    folders += part.folders;
+    for (auto it = part.byExtension.cbegin(); it != part.byExtension.cend(); ++it) {
+        Files& kind = byExtension[it.key()];
+        kind.count += it->count;
+        kind.bytes += it->bytes;
+    }
+    for (auto it = part.staysByExtension.cbegin(); it != part.staysByExtension.cend(); ++it)
+        staysByExtension[it.key()] += it.value();
+}
+
+void RunCounters::Add(const RunCounters& part)
+{
+    files += part.files;
+    targeted += part.targeted;
+    deleted += part.deleted;
+    failed += part.failed;
+    skipped += part.skipped;
+}
+
 CleanupRun::CleanupRun(RunOptions options, RunObserver& observer)
     : m_options(std::move(options))
     , m_observer(observer)

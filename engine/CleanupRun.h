@@ -73,6 +73,9 @@ struct FolderPreview {
     QMap<QString, int> staysByExtension; // what would stay, the same way
     bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
     QString noTrash;      // why no trash can take its files (trash mode only); empty: one can
+
+    // Adds the counts of part (what one worker found) to these.
+    void Add(const FolderPreview& part);
 };
 
 // The counters of one chosen folder. After a walk, targeted = deleted + failed.
@@ -83,6 +86,9 @@ struct RunCounters {
     int failed = 0;   // removals that failed
     int skipped = 0;  // folders skipped for a reason (cannot be opened or read) and entries
                       // that could not be read: failures too, though no removal was tried
+
+    // Adds the counts of part (what one worker did) to these.
+    void Add(const RunCounters& part);
 };
 
 // What a run tells the one who started it. With one worker every call comes from the
@@ -155,19 +161,19 @@ public:
     // True when the folder holds no entry, or cannot be read.
     static bool IsFolderEmpty(const FolderHandle& folder);
 
-    // Why the last removal of the calling thread failed.
-    static const QString& FailureReason() { return Failure(); }
-
     // Removes the file name of folder to the trash or for good, as the options say; path
-    // is its full path (for the trash's record). True when it is gone.
-    bool RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+    // is its full path (for the trash's record). True when it is gone; else *failure (when
+    // given) says why.
+    bool RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                    QString* failure = nullptr);
     // The same for a file named by its path.
     bool RemoveFile(const QByteArray& path);
 
     // Removes the html file name of folder without its companion folder (stem + "_files")
     // going along: the folder is renamed away for the removal and back afterwards. path is
     // the file's full path.
-    bool RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path);
+    bool RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                        QString* failure = nullptr);
     bool RemoveHtmlFile(const QByteArray& path);
 
     // The temporary name of a companion folder: its name + "_mrgt_tmp_" + the low 31 bits
@@ -193,8 +199,6 @@ private:
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
-    // The reason of the calling thread's last failed removal.
-    static QString& Failure();
 
     // The record of the last trash run: begun before the first removal, an entry per file
     // in the trash, written out when the run ends. A failure is logged once.

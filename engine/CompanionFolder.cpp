@@ -35,7 +35,8 @@ QByteArray CleanupRun::MakeTempName(const QByteArray& base)
     return base.left(keep) + suffix;
 }
 
-bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
+bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                                QString* failure)
 {
     const QByteArray companion = CompanionOf(name);
     const bool protect = folder.IsFolder(companion);
@@ -43,7 +44,8 @@ bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& na
     if (protect) {
         temporary = MakeTempName(companion);
         if (const int error = folder.RenameNoReplace(companion, temporary); error != 0) {
-            Failure() = QStringLiteral("the companion folder could not be renamed: ") + FileSystem::ErrorText(error);
+            if (failure)
+                *failure = QStringLiteral("the companion folder could not be renamed: ") + FileSystem::ErrorText(error);
             const QString shown = ShowName(FolderPart(path) + companion);
             m_observer.CompanionRenameFailed(shown);
             AddLog(QStringLiteral("Rename failed for companion: ") + shown);
@@ -51,7 +53,7 @@ bool CleanupRun::RemoveHtmlFile(const FolderHandle& folder, const QByteArray& na
         }
     }
 
-    const bool removed = RemoveFile(folder, name, path);
+    const bool removed = RemoveFile(folder, name, path, failure);
 
     if (protect && folder.RenameNoReplace(temporary, companion) != 0) {
         // The folder keeps its temporary name: tell the user where it is.

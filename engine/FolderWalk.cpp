@@ -613,8 +613,9 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             return Walk::Outcome::Stays;
         }
         const QByteArray path = folder.path + '/' + name;
-        const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder.handle, name, path)
-                                                          : RemoveFile(folder.handle, name, path);
+        QString failure;
+        const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder.handle, name, path, &failure)
+                                                          : RemoveFile(folder.handle, name, path, &failure);
         const Verdict& verdict = action == Action::RemoveSmallImage ? SmallImage
             : action == Action::RemoveHtml                          ? HtmlSafe
                                                                     : Plain;
@@ -622,7 +623,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         ++counters.targeted;
         ++(removed ? counters.deleted : counters.failed);
         if (!removed)
-            m_observer.RemovalFailed(shown, FailureReason());
+            m_observer.RemovalFailed(shown, failure);
         return removed ? Walk::Outcome::Goes : Walk::Outcome::Stays;
     };
     // A subfolder whose tree is done goes when it is empty, deepest first. The removal
@@ -640,12 +641,8 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         return true;
     };
     const bool walked = walk.Run(decide, removeWhenEmpty);
-    for (const RunCounters& part : counted) {
-        counters.files += part.files;
-        counters.targeted += part.targeted;
-        counters.deleted += part.deleted;
-        counters.failed += part.failed;
-    }
+    for (const RunCounters& part : counted)
+        counters.Add(part);
     counters.skipped = walk.Failures();
     if (!walked)
         return counters;
@@ -727,20 +724,8 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
         return !keeps;
     };
     const bool walked = walk.Run(look, wouldGo);
-    for (const FolderPreview& part : found) {
-        preview.files += part.files;
-        preview.stays += part.stays;
-        preview.goes += part.goes;
-        preview.bytes += part.bytes;
-        preview.smallImages += part.smallImages;
-        for (auto it = part.byExtension.cbegin(); it != part.byExtension.cend(); ++it) {
-            FolderPreview::Files& kind = preview.byExtension[it.key()];
-            kind.count += it->count;
-            kind.bytes += it->bytes;
-        }
-        for (auto it = part.staysByExtension.cbegin(); it != part.staysByExtension.cend(); ++it)
-            preview.staysByExtension[it.key()] += it.value();
-    }
+    for (const FolderPreview& part : found)
+        preview.Add(part);
     preview.folders = folders;
     if (walked && !walk.RootKeeps() && IsOwnEntry(chosen))
         ++preview.folders;

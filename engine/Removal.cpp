@@ -6,35 +6,32 @@
 
 // The one way a file leaves the disk. The answer is only whether it worked: callers log
 // and count.
-QString& CleanupRun::Failure()
+bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
+                            QString* failure)
 {
-    thread_local QString reason;
-    return reason;
-}
-
-bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, const QByteArray& path)
-{
-    QString& failure = Failure();
-    failure.clear();
+    QString reason;
     try {
         BeginRecord(); // the record of the last trash run is this run's from here on
         if (!m_options.useTrash) {
             const int error = folder.DeleteFile(name);
-            if (error != 0)
-                failure = FileSystem::ErrorText(error);
-            return error == 0;
+            if (error == 0)
+                return true;
+            reason = FileSystem::ErrorText(error);
+        } else {
+            const std::lock_guard lock(m_trashLock);
+            TrashedEntry placed;
+            if (m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr)) {
+                if (m_record)
+                    Record(placed);
+                return true;
+            }
+            reason = m_trash->FailureReason();
         }
-        const std::lock_guard lock(m_trashLock);
-        TrashedEntry placed;
-        if (m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr)) {
-            if (m_record)
-                Record(placed);
-            return true;
-        }
-        failure = m_trash->FailureReason();
     } catch (...) {
-        failure = CurrentExceptionMessage();
+        reason = CurrentExceptionMessage();
     }
+    if (failure)
+        *failure = reason;
     return false;
 }
 
