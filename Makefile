@@ -48,11 +48,14 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Only the tests labelled "engine" (tests/CMakeLists.txt) and what they need.
+# Only the tests labelled "engine" (tests/CMakeLists.txt) and what they need. GCC 12's
+# ThreadSanitizer cannot place its memory when the kernel randomises more than 28 bits of
+# addresses ("unexpected memory mapping"): there the tests run without address randomisation.
+TSAN_RUN = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] && echo setarch $$(uname -m) -R)
 test-tsan: setup
 	@test -f $(TSAN_BUILD)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD) $(SANITIZE_CONFIG) -DMRGT_SANITIZE=thread
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target engine_tests
-	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS) -L engine
+	cd $(TSAN_BUILD) && $(TSAN_RUN) ctest --output-on-failure -j$(JOBS) -L engine
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)
