@@ -86,7 +86,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # Windows, cross-built with MinGW-w64 and tested under Wine (README: Windows).
 WINDOWS_BUILD ?= build-windows
