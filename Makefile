@@ -1,12 +1,21 @@
 # Marrowgate: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test screenshot bench install uninstall package clean \
+# ccache, when it is there, for every Linux build folder; paths below this folder are hashed
+# relative to it, so a fresh clone elsewhere (CI) still finds what another clone compiled.
+LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+# The sanitizer builds: -O1 keeps the reports' stacks whole and compiles 10-35% faster than -O2.
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" $(LAUNCHER)
+
+.PHONY: all setup configure build run test test-asan test-tsan screenshot bench install uninstall package clean \
 	windows-toolchain windows-configure windows test-windows screenshot-windows
 
 all: build
@@ -15,7 +24,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -27,8 +36,26 @@ run: configure
 		echo "make run: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"; exit 1; fi
 	$(BUILD)/MRGT $(ARGS)
 
+# The whole suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the engine's tests under ThreadSanitizer (README: Tests).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) test-asan
+	$(MAKE) test-tsan
+
+test-asan: setup
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(SANITIZE_CONFIG) -DMRGT_SANITIZE=address,undefined
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Only the tests labelled "engine" (tests/CMakeLists.txt) and what they need. GCC 12's
+# ThreadSanitizer cannot place its memory when the kernel randomises more than 28 bits of
+# addresses ("unexpected memory mapping"): there the tests run without address randomisation.
+TSAN_RUN = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] && echo setarch $$(uname -m) -R)
+test-tsan: setup
+	@test -f $(TSAN_BUILD)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD) $(SANITIZE_CONFIG) -DMRGT_SANITIZE=thread
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target engine_tests
+	cd $(TSAN_BUILD) && $(TSAN_RUN) ctest --output-on-failure -j$(JOBS) -L engine
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)
@@ -59,7 +86,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # Windows, cross-built with MinGW-w64 and tested under Wine (README: Windows).
 WINDOWS_BUILD ?= build-windows

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSessionManager>
@@ -313,13 +314,16 @@ void TForm1::CreateControls()
         widget->setAccessibleName(name);
         widget->setAccessibleDescription(description);
     }
-    // The log draws no focus of its own (the links draw theirs): a frame goes round it.
+    // The log draws no focus of its own (the links draw theirs): a frame goes round it. The
+    // focus also moves while the window is being destroyed, when it is no TForm1 any more:
+    // the handler holds a guarded pointer to the log, not the window.
     auto* focusFrame = new QFocusFrame(this);
     focusFrame->setObjectName(QStringLiteral("FocusFrame"));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, focusFrame, [this, focusFrame](QWidget*, QWidget* now) {
-            focusFrame->setWidget(now == MemoLog ? MemoLog : nullptr);
-        });
+        connect(app, &QApplication::focusChanged, focusFrame,
+                [log = QPointer<QWidget>(MemoLog), focusFrame](QWidget*, QWidget* now) {
+                    focusFrame->setWidget(now == log ? log : nullptr);
+                });
 
     // Only typed characters are filtered; the boxes take digits, so no input method.
     for (QLineEdit* edit : {EditWidth, EditHeight}) {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ make cmake pkg-config
+  g++ make cmake pkg-config ccache
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins libgl-dev
   qt6-image-formats-plugins qt6-translations-l10n qt6-wayland libheif-dev libheif1
   fonts-ipafont-gothic

@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+#include <memory>
 
 bool TestCertificates::Run(const QStringList& arguments)
 {
@@ -106,8 +107,8 @@ void HttpsTestServer::Accept()
         if (!socket)
             continue;
         socket->setParent(this);
-        auto* received = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [received] { delete received; });
+        // Freed with the connection below, whether the socket or the server goes first.
+        auto received = std::make_shared<QByteArray>();
         connect(socket, &QAbstractSocket::disconnected, this, [this] { ++disconnections; });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QIODevice::readyRead, this, [this, socket, received] {

@@ -63,6 +63,8 @@ bool ProgramCopy::start(QProcess& process, const QStringList& arguments, const Q
     }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder.isEmpty() ? folder() : workingFolder);
+    // What the program says on standard error (a sanitizer's report among it) shows in the test's output.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program(), arguments);
     return process.waitForStarted();
 }

@@ -14,6 +14,10 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' own count of the heap (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -299,6 +303,10 @@ ChildResult RunInChild(const std::function<QByteArray()>& body, bool asNobody, i
 
 qint64 HeapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator replaces malloc's, and malloc's count stays 0.
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#endif
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
