@@ -63,6 +63,8 @@ skip() {
     echo "  skipped: $2"
     rows+=("$(printf '%-22s skipped: %s' "$1" "$2")")
 }
+# size N: 50k, 1M.
+size() { if [ $(($1 % 1000000)) = 0 ]; then echo "$(($1 / 1000000))M"; else echo "$(($1 / 1000))k"; fi; }
 # pairs A B: each run's pair of times.
 pairs() {
     local -n a=$1 b=$2
@@ -167,7 +169,7 @@ for case in $cases; do
     disk)
         for files in $disk_sizes; do
             in_folder "${TMPDIR:-/tmp}"
-            label="disk $((files / 1000))k permanent"
+            label="disk $(size "$files") permanent"
             if room=$(short_of_room "$work" "$files"); then skip "$label" "$room"; continue; fi
             echo "-- $files files"
             compare "$label" 0.8 "$files" 0 find "$remove_find"
@@ -190,7 +192,7 @@ echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 
 for files in 50000 1000000; do
     limit=$([ "$files" = 50000 ] && echo 120 || echo 250)
-    label="memory at $((files / 1000))k"
+    label="memory at $(size "$files")"
     if [ -z "${memory_at[$files]:-}" ]; then
         rows+=("$(printf '%-22s not measured (no case of %d files ran)' "$label" "$files")")
         continue
