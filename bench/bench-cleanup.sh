@@ -34,7 +34,7 @@ work=
 . "$here/program-lib.sh"
 
 made=()   # the work folders, one a case
-mounts=() # slowfs mounts, left mounted only when a run failed
+mounts=() # the slowfs mounts made; a failed run may leave one mounted
 finish() {
     local folder
     for folder in "${mounts[@]}"; do fusermount3 -u "$folder" 2>/dev/null || true; done
@@ -111,7 +111,8 @@ compare() {
     row "$name" "$(best "${m[@]}")" "$(best "${p[@]}")" "$target" "$(pairs m p)"
 }
 
-# tmpfs_ready: whether the tmpfs is one and has room for two trees of 500,000 files.
+# tmpfs_ready NAME FILES: whether the tmpfs is one and has room for two trees of FILES
+# files; if not, the case NAME is skipped.
 tmpfs_ready() {
     local room
     if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" != tmpfs ]; then
@@ -123,9 +124,6 @@ tmpfs_ready() {
         return 1
     fi
 }
-
-# The trash the least a trash can do; it sees the tree as the find pair does.
-minimal_trash="'$build/bench/trash_minimal' mrgt-peer \"\$XDG_DATA_HOME/Trash\" >/dev/null && find mrgt-peer -depth -type d -empty -delete"
 
 # gap: one permanent run of 500,000 files on the tmpfs with loop_gap on MRGT's window.
 gap() {

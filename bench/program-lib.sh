@@ -151,3 +151,6 @@ le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 0; }
 
 # The find pair that does what a permanent run does, on the tree "mrgt-peer".
 remove_find="find mrgt-peer -type f ! -iname '*.jpg' -delete && find mrgt-peer -depth -type d -empty -delete"
+# The least any trash can do (reserve each record with O_EXCL, rename the file in), then the
+# empty folders go: what a trash run does, on the tree "mrgt-peer" with its own trash.
+minimal_trash="'$build/bench/trash_minimal' mrgt-peer \"\$XDG_DATA_HOME/Trash\" >/dev/null && find mrgt-peer -depth -type d -empty -delete"
