@@ -22,8 +22,6 @@ trap 'rm -rf "$work"' EXIT
 empty_folders="find mrgt-peer -depth -type d -empty -delete"
 trash_put="find mrgt-peer -type f ! -iname '*.jpg' -print0 | xargs -0 -r trash-put && $empty_folders"
 gio_trash="find mrgt-peer -type f ! -iname '*.jpg' -print0 | xargs -0 -r gio trash && $empty_folders"
-# The least any trash can do: reserve each record with O_EXCL, rename the file in.
-minimal_trash="'$build/bench/trash_minimal' mrgt-peer \"\$XDG_DATA_HOME/Trash\" >/dev/null && $empty_folders"
 
 p_run=(); p_whole=(); p_find=(); t_run=(); t_whole=(); t_put=(); t_gio=(); t_min=(); memories=()
 for _ in $(seq "$runs"); do

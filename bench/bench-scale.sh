@@ -23,16 +23,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/bench-scale.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 . "$here/program-lib.sh"
 
-# Two trees live at once (MRGT's and the peer's); a file takes a 4 KiB block and an inode.
+# Two trees live at once (MRGT's and the peer's).
 largest_size=$(largest $sizes)
-need_kib=$((largest_size * 2 * 5))
-free_kib=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
-[ "$free_kib" -gt "$need_kib" ] || fail "$((need_kib / 1024 / 1024)) GB needed in $work, $((free_kib / 1024 / 1024)) GB free"
-
-goal() { # goal TEXT OK: the goal's line, and whether it is met
-    if [ "$2" = 1 ]; then echo "  met:     $1"; else echo "  NOT MET: $1"; missed=1; fi
-}
-le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 0; }
+if room=$(short_of_room "$work" "$largest_size"); then fail "$room"; fi
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 declare -A per_file peak ratio_find

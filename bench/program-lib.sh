@@ -1,8 +1,8 @@
-# What the benchmarks of the whole program share (sourced by bench-program.sh and
-# bench-scale.sh, which set build and work first). The real MRGT is copied into a program
-# folder with its settings.ini (keep list "jpg", log on) and started with a generated tree
-# on its command line, on the private Xvfb of the calling script; its two boxes are
-# answered as soon as they show.
+# What the benchmarks of the whole program share (sourced by bench-program.sh,
+# bench-scale.sh and bench-cleanup.sh, which set build and work first). The real MRGT is
+# copied into a program folder with its settings.ini (keep list "jpg", log on) and started
+# with a generated tree on its command line, on the private Xvfb of the calling script; its
+# two boxes are answered as soon as they show.
 
 for tool in xdotool /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "$(basename "$0"): $tool is missing (scripts/setup.sh installs it)"; exit 1; }
@@ -59,12 +59,15 @@ tree() {
     sync
 }
 
-# mrgt RECYCLE: the program on the tree "mrgt" with UseRecycleBin=RECYCLE; sets run (OK
-# pressed to completion box shown), whole (start to exit), memory (peak, KiB), cpu (user
-# and system seconds, start to exit) and run_cpu (those of the run alone: OK pressed to
-# completion box shown, without the start and the preview).
+# mrgt RECYCLE [PROBE]: the program on the tree "mrgt" with UseRecycleBin=RECYCLE; sets run
+# (OK pressed to completion box shown), whole (start to exit), memory (peak, KiB), cpu (user
+# and system seconds, start to exit), run_cpu (those of the run alone: OK pressed to
+# completion box shown, without the start and the preview), and ok_at and done_at (the
+# times, in ns, OK was pressed and the completion box came). With PROBE, loop_gap pings the
+# main window from the time it shows to the end and writes its summary to PROBE and each
+# ping to PROBE.trace.
 mrgt() {
-    local app="$work/app" data="$work/data-mrgt" start ok done end pid program cpu_ok window waiter _
+    local app="$work/app" data="$work/data-mrgt" start end pid program cpu_ok window waiter prober _
     rm -rf "$app" "$data" "$work/run"
     mkdir -p "$app" "$data" "$work/run"
     chmod 700 "$work/run"
@@ -75,21 +78,32 @@ mrgt() {
     XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$data" /usr/bin/time -f '%M %U %S' -o "$work/memory" \
         "$app/MRGT" "$work/mrgt" >/dev/null 2>"$work/stderr" &
     pid=$!
+    if [ -n "${2:-}" ]; then
+        for _ in $(seq 500); do program=$(pgrep -P "$pid" -x MRGT) && break; sleep 0.01; done
+        [ -n "$program" ] || fail "MRGT did not start"
+        "$build/bench/loop_gap" --pid "$program" --trace "$2.trace" >"$2" &
+        prober=$!
+    fi
     wait $waiter || fail "no confirmation box"
     read -r window _ <"$work/confirm"
     program=$(pgrep -P "$pid" -x MRGT) || fail "MRGT is not running"
     shown_at "完了" "$work/done" 3600
     cpu_ok=$(cpu_of "$program")
-    ok=$(now)
+    ok_at=$(now)
     # Deleting for good, the confirmation's default button is Cancel: Tab goes to OK.
     if [ "$1" = 0 ]; then press "$window" Tab Return; else press "$window"; fi
     wait $waiter || fail "no completion box"
     run_cpu=$(awk -v a="$(cpu_of "$program")" -v b="$cpu_ok" 'BEGIN { printf "%.2f", a - b }')
-    read -r window done <"$work/done"
+    read -r window done_at <"$work/done"
     press "$window"
     wait $pid || fail "MRGT ended with $?"
     end=$(now)
-    run=$(seconds $((done - ok)))
+    if [ -n "${2:-}" ]; then
+        # The window is gone with the program; the probe has seen it go, or stops now.
+        kill "$prober" 2>/dev/null || true
+        wait "$prober" || fail "loop_gap found no window of MRGT"
+    fi
+    run=$(seconds $((done_at - ok_at)))
     whole=$(seconds $((end - start)))
     memory=$(tail -n1 "$work/memory" | awk '{ print $1 }')
     cpu=$(tail -n1 "$work/memory" | awk '{ printf "%.2f", $2 + $3 }')
@@ -120,5 +134,23 @@ same() {
     [ "$mine" = "$theirs" ] || fail "$1 trashed $theirs files, MRGT $mine"
 }
 
+# short_of_room DIR FILES: says so, and succeeds, when DIR has no room for two trees of
+# FILES files (a file takes a 4 KiB block and an inode).
+short_of_room() {
+    local need=$(($2 * 2 * 5)) free
+    free=$(df -Pk "$1" | awk 'NR == 2 { print $4 }')
+    [ "$free" -le "$need" ] || return 1
+    echo "$((need / 1024 / 1024)) GB needed in $1, $((free / 1024 / 1024)) GB free"
+}
+
+# goal TEXT OK: the goal's line, and whether it is met (missed=1 when not).
+goal() {
+    if [ "$2" = 1 ]; then echo "  met:     $1"; else echo "  NOT MET: $1"; missed=1; fi
+}
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }' && echo 1 || echo 0; }
+
 # The find pair that does what a permanent run does, on the tree "mrgt-peer".
 remove_find="find mrgt-peer -type f ! -iname '*.jpg' -delete && find mrgt-peer -depth -type d -empty -delete"
+# The least any trash can do (reserve each record with O_EXCL, rename the file in), then the
+# empty folders go: what a trash run does, on the tree "mrgt-peer" with its own trash.
+minimal_trash="'$build/bench/trash_minimal' mrgt-peer \"\$XDG_DATA_HOME/Trash\" >/dev/null && find mrgt-peer -depth -type d -empty -delete"

@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples
   openssl hyperfine trash-cli libglib2.0-bin time btrfs-progs
   weston xdg-utils librsvg2-bin
+  # benchmarks: the slow file system (FUSE) and the event-loop probe (xcb)
+  libfuse3-dev fuse3 libxcb1-dev
   # the accessibility check: an AT-SPI bus and a client that reads it
   at-spi2-core python3-gi gir1.2-atspi-2.0
 )
