@@ -6,8 +6,10 @@
 #include "engine/FolderPool.h"
 #include "platform/FileSystem.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,9 +42,10 @@ CleanupSession::~CleanupSession()
 {
     // A session that goes while its work runs stops it and waits for it: the work uses
     // the session's folders and tells the session what happens.
-    if (m_work.joinable()) {
+    if (m_work) {
         m_stopRequested = true;
-        m_work.join();
+        m_work->wait();
+        delete m_work;
     }
 }
 
@@ -95,22 +98,46 @@ void CleanupSession::StartWork(std::function<void()> work, std::function<void(co
 {
     m_then = std::move(then);
     m_tick->start();
-    m_work = std::thread([this, work = std::move(work)] {
-        QString error;
+    m_workError.clear();
+    if (!FileSystem::WorkOnOwnThreads()) {
+        // The work runs here, and lets the event loop turn as it goes (GoOn).
+        m_onThisThread = true;
+        m_sincePump.start();
         try {
             work();
         } catch (...) {
-            error = CurrentExceptionMessage();
-            if (error.isEmpty())
-                error = QStringLiteral("unknown error");
+            m_workError = CurrentExceptionMessage();
+            if (m_workError.isEmpty())
+                m_workError = QStringLiteral("unknown error");
         }
-        QMetaObject::invokeMethod(this, [this, error] { WorkEnded(error); }, Qt::QueuedConnection);
+        m_onThisThread = false;
+        WorkEnded(QString(m_workError));
+        return;
+    }
+    m_work = QThread::create([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            m_workError = CurrentExceptionMessage();
+            if (m_workError.isEmpty())
+                m_workError = QStringLiteral("unknown error");
+        }
     });
+    // Told on the session's thread once the work's thread has ended.
+    connect(m_work, &QThread::finished, this, [this] {
+        const QString error = m_workError;
+        WorkEnded(error);
+    });
+    m_work->start();
 }
 
 void CleanupSession::WorkEnded(const QString& error)
 {
-    m_work.join();
+    if (m_work) {
+        m_work->wait();
+        delete m_work;
+        m_work = nullptr;
+    }
     m_tick->stop();
     Deliver();
     std::function<void(const QString&)> then = std::move(m_then);
@@ -196,7 +223,7 @@ void CleanupSession::Process(Batch batch)
         m_host.Pump(); // the host shows itself (the window is drawn) before the first question
     m_origin = batch.origin;
     m_options = m_host.ReadOptions();
-    m_options.workers = FolderPool::DefaultWorkers();
+    m_options.workers = FileSystem::WorkOnOwnThreads() ? FolderPool::DefaultWorkers() : 1;
     m_merged.clear();
     m_previews.clear();
     m_stopRequested = false;
@@ -381,6 +408,13 @@ void CleanupSession::ProgressStep()
 
 bool CleanupSession::GoOn()
 {
+    if (m_onThisThread && m_sincePump.elapsed() >= DeliveryPeriodMs) {
+        // Work on the window's thread: what the tick does, and the window's input.
+        m_sincePump.start();
+        Deliver();
+        m_host.Pump();
+        QCoreApplication::processEvents();
+    }
     return !m_stopRequested.load(std::memory_order_relaxed);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/CleanupRun.h"
 #include "engine/TrashUndo.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -22,9 +23,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+class QThread;
 class QTimer;
 
 // Where a batch of folders came from: a command-line batch ends the program when it was
@@ -202,7 +203,10 @@ private:
     RunSummary m_summary;
 
     // The work under way, and what it has told that the host has not seen yet.
-    std::thread m_work;
+    QThread* m_work = nullptr;
+    bool m_onThisThread = false; // where the system has no threads for it (GoOn pumps)
+    QElapsedTimer m_sincePump;
+    QString m_workError; // what the work threw, read once it has ended
     std::function<void(const QString& error)> m_then;
     QTimer* m_tick = nullptr;
     std::mutex m_toldLock; // guards m_told and m_summary's problems
