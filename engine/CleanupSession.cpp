@@ -45,6 +45,7 @@ CleanupSession::~CleanupSession()
     if (m_work) {
         m_stopRequested = true;
         m_work->wait();
+        (void)m_workDone.load(std::memory_order_acquire);
         delete m_work;
     }
 }
@@ -114,6 +115,7 @@ void CleanupSession::StartWork(std::function<void()> work, std::function<void(co
         WorkEnded(QString(m_workError));
         return;
     }
+    m_workDone = false;
     m_work = QThread::create([this, work = std::move(work)] {
         try {
             work();
@@ -122,9 +124,13 @@ void CleanupSession::StartWork(std::function<void()> work, std::function<void(co
             if (m_workError.isEmpty())
                 m_workError = QStringLiteral("unknown error");
         }
+        // Everything the work wrote is the session's thread's once it reads this.
+        m_workDone.store(true, std::memory_order_release);
     });
     // Told on the session's thread once the work's thread has ended.
     connect(m_work, &QThread::finished, this, [this] {
+        m_work->wait();
+        (void)m_workDone.load(std::memory_order_acquire); // the work's writes come over this
         const QString error = m_workError;
         WorkEnded(error);
     });

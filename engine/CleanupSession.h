@@ -207,6 +207,7 @@ private:
     bool m_onThisThread = false; // where the system has no threads for it (GoOn pumps)
     QElapsedTimer m_sincePump;
     QString m_workError; // what the work threw, read once it has ended
+    std::atomic<bool> m_workDone{false};
     std::function<void(const QString& error)> m_then;
     QTimer* m_tick = nullptr;
     std::mutex m_toldLock; // guards m_told and m_summary's problems
