@@ -372,6 +372,12 @@ void CliHost::SaveLogFile()
 
 // While the work runs: a stop signal becomes the session's stop (after the files at hand); the
 // log file and the progress line catch up on their clocks.
+// A stop signal reaches the workers at once, even while the output blocks the event loop.
+bool CliHost::StopAsked() const
+{
+    return Console::StopSignal() != 0;
+}
+
 void CliHost::Pump()
 {
     if (Console::StopSignal() != 0 && !m_stopAsked) {

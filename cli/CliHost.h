@@ -53,6 +53,7 @@ private:
     void AddLog(const QString& text) override;
     void SaveLogFile() override;
     void Pump() override;
+    bool StopAsked() const override;
 
     bool Ask(const QString& preview);
     QString PreviewText(const RunOptions& options, const Previews& previews) const;

@@ -421,6 +421,8 @@ bool CleanupSession::GoOn()
         m_host.Pump();
         QCoreApplication::processEvents();
     }
+    if (m_host.StopAsked())
+        m_stopRequested = true;
     return !m_stopRequested.load(std::memory_order_relaxed);
 }
 

@@ -91,6 +91,10 @@ public:
     // question: the host shows how far the work has come (FilesExamined) and saves its log
     // now and then.
     virtual void Pump() = 0;
+    // Asked by the work's threads after each file, beside the session's own stop: a stop
+    // the host learns of without its event loop (a signal), which may be blocked (a full
+    // pipe). Must be safe to call from any thread.
+    virtual bool StopAsked() const { return false; }
 };
 
 class CleanupSession : public QObject, private RunObserver

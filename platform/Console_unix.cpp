@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -9,11 +10,13 @@
 namespace Console {
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+// A lock-free atomic: safe in a signal handler, and read by the cleanup's workers too.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void NoteStop(int signal)
 {
-    g_stopSignal = signal;
+    g_stopSignal.store(signal, std::memory_order_relaxed);
 }
 
 int Descriptor(Stream stream)
@@ -47,7 +50,7 @@ void WatchStopSignals()
 
 int StopSignal()
 {
-    return g_stopSignal;
+    return g_stopSignal.load(std::memory_order_relaxed);
 }
 
 bool ReadLine(QByteArray& line)

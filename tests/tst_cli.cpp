@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QtTest>
 
@@ -501,8 +502,8 @@ void TestCli::terminalIsAsked()
 
 // Ctrl+C (or SIGTERM, as systemd stops a service) in the middle of a run: the file at hand is finished, the log and the undo record
 // keep what was done, the counts so far are printed, the exit code is 130. The program's
-// output is read only until its first removal; the pipe filling up then holds it in the
-// middle of its run until the signal has been sent, however fast the machine.
+// output is read only until its first removal, and the signal is sent then: the workers
+// stop at their next file, even while the full pipe holds the program's output.
 void TestCli::interruptKeepsLogAndUndoRecord_data()
 {
     QTest::addColumn<int>("signal");
@@ -541,7 +542,9 @@ void TestCli::interruptKeepsLogAndUndoRecord()
     QVERIFY2(removed > 0 && left > 0, qPrintable(QString::number(removed)));
     QCOMPARE(cli.trashed().size(), removed);
     QVERIFY2(Text(out).contains(QStringLiteral("The cleanup was stopped.")), out.constData());
-    QVERIFY2(Text(out).contains(QStringLiteral("Removed: %1, failed: 0").arg(removed)), out.constData());
+    // The workers go on while the pipe holds the output: the count can pass a thousand.
+    QVERIFY2(Text(out).contains(QStringLiteral("Removed: %1, failed: 0").arg(QLocale(QLocale::English).toString(removed))),
+             out.right(2000).constData());
 
     const QStringList log = cli.logLines();
     QCOMPARE(log.filter(QStringLiteral("Deleted: ")).size(), removed);
