@@ -11,6 +11,9 @@
 
 FolderReader::FolderReader(const FolderHandle& folder)
 {
+    // Asked first: a test's action may throw, and nothing is open yet to be left behind.
+    if ((m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List)) != 0)
+        return;
     const int handle = NativeHandle(folder);
     if (handle < 0) {
         m_error = EBADF;
@@ -30,7 +33,6 @@ FolderReader::FolderReader(const FolderHandle& folder)
         return;
     }
     rewinddir(static_cast<DIR*>(m_listing));
-    m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List);
 }
 
 FolderReader::~FolderReader()

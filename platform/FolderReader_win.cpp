@@ -40,6 +40,9 @@ bool NextBatch(Listing& listing, int& error)
 
 FolderReader::FolderReader(const FolderHandle& folder)
 {
+    // Asked first: a test's action may throw, and nothing is open yet to be left behind.
+    if ((m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List)) != 0)
+        return;
     const HANDLE handle = FolderHandleOf(folder);
     if (handle == INVALID_HANDLE_VALUE) {
         m_error = ERROR_INVALID_HANDLE;
@@ -61,7 +64,6 @@ FolderReader::FolderReader(const FolderHandle& folder)
     }
     listing->volume = info.volume;
     m_listing = listing;
-    m_error = FileSystemFaults::Fail(FileSystemFaults::Call::List);
 }
 
 FolderReader::~FolderReader()
