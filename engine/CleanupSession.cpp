@@ -327,18 +327,21 @@ void CleanupSession::RunChosen()
     m_summary.stopped = run.Stopped();
 }
 
+// The error is logged, the lines so far saved, the session idle again: then it is shown.
+void CleanupSession::FailedWith(const QString& error)
+{
+    m_host.AddLog(QStringLiteral("Error: ") + error);
+    m_host.SaveLogFile();
+    SetPhase(Phase::Idle);
+    m_host.Failed(error);
+    Ended();
+}
+
 void CleanupSession::RanChosen(const QString& error)
 {
     m_chosen.clear();
-    if (!error.isEmpty()) {
-        // The error is logged, the lines so far saved, the session idle again: then it is shown.
-        m_host.AddLog(QStringLiteral("Error: ") + error);
-        m_host.SaveLogFile();
-        SetPhase(Phase::Idle);
-        m_host.Failed(error);
-        Ended();
-        return;
-    }
+    if (!error.isEmpty())
+        return FailedWith(error);
     if (m_summary.anyFolder) {
         m_host.SaveLogFile();
         m_host.Completed(m_summary);
@@ -379,16 +382,11 @@ bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
     m_undo = std::move(undo);
     StartWork([this] { m_undone = m_undo->Run(*this); }, [this](const QString& error) {
         m_undo.reset();
-        if (!error.isEmpty()) {
-            m_host.AddLog(QStringLiteral("Error: ") + error);
-            m_host.SaveLogFile();
-            SetPhase(Phase::Idle);
-            m_host.Failed(error);
-        } else {
-            m_host.SaveLogFile();
-            m_host.UndoCompleted(m_undone);
-            SetPhase(Phase::Idle);
-        }
+        if (!error.isEmpty())
+            return FailedWith(error);
+        m_host.SaveLogFile();
+        m_host.UndoCompleted(m_undone);
+        SetPhase(Phase::Idle);
         Ended();
     });
     return true;

@@ -168,6 +168,7 @@ private:
     // On the work's thread: cleans the chosen folders.
     void RunChosen();
     void RanChosen(const QString& error);
+    void FailedWith(const QString& error);
     void Cancelled();
     void Problem(const QString& text);
     void SetPhase(Phase phase);
