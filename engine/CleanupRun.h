@@ -212,12 +212,10 @@ private:
 
     RunOptions m_options;
     RunObserver& m_observer;
-    // The trash keeps what it learns of its folders and of the names taken in them: one
-    // worker at a time moves a file there or asks it, and records it.
-    mutable std::mutex m_trashLock;
-    std::unique_ptr<Trash> m_trash;
+    std::unique_ptr<Trash> m_trash; // used by every worker at once
+    std::mutex m_recordLock; // the undo record takes one worker's entry at a time
     QList<EntryId> m_protected; // the program's own folders, as they were when the run began
     std::atomic<bool> m_stopped{false};
-    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written (m_trashLock)
+    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written (m_recordLock)
     std::atomic<bool> m_recordBegun{false};
 };

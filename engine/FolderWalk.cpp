@@ -134,7 +134,7 @@ bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& t
     const quint64 mount = folder.MountId();
     for (FolderHandle here = folder.Parent(); here.IsOpen() && here.MountId() == mount;) {
         const EntryId id = here.Id();
-        if (const std::lock_guard lock(m_trashLock); m_trash->IsTrashFolder(id, {}, false))
+        if (m_trash->IsTrashFolder(id, {}, false))
             return true;
         FolderHandle up = here.Parent();
         if (id == topId || up.Id() == id)
@@ -152,7 +152,6 @@ bool CleanupRun::IsInsideTrash(const FolderHandle& folder, const FolderHandle& t
         return false;
     const QByteArrayView below = QByteArrayView(real).sliced(topPath.size());
     const qsizetype slash = below.indexOf('/');
-    const std::lock_guard lock(m_trashLock);
     return slash > 0 && m_trash->IsTrashFolder(EntryId(), below.first(slash), true);
 }
 
@@ -160,7 +159,6 @@ bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMoun
 {
     if (m_protected.contains(id))
         return true;
-    const std::lock_guard lock(m_trashLock);
     return m_trash->IsTrashFolder(id, name, atMountTop);
 }
 

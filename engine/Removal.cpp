@@ -18,14 +18,14 @@ bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, 
                 return true;
             reason = FileSystem::ErrorText(error);
         } else {
-            const std::lock_guard lock(m_trashLock);
+            // The workers move their files side by side; only the record is one at a time.
             TrashedEntry placed;
-            if (m_trash->MoveToTrash(folder, name, path, m_record ? &placed : nullptr)) {
+            if (m_trash->MoveToTrash(folder, name, path, &placed, &reason)) {
+                const std::lock_guard lock(m_recordLock);
                 if (m_record)
                     Record(placed);
                 return true;
             }
-            reason = m_trash->FailureReason();
         }
     } catch (...) {
         reason = CurrentExceptionMessage();
@@ -45,7 +45,6 @@ bool CleanupRun::RemoveFile(const QByteArray& path)
 QString CleanupRun::TrashProblem(const ChosenFolder& chosen) const
 {
     QString reason;
-    const std::lock_guard lock(m_trashLock);
     if (m_options.useTrash && chosen.handle.IsOpen() && !m_trash->CanTrashFrom(chosen.handle, reason))
         return reason;
     return QString();

@@ -12,7 +12,7 @@ void CleanupRun::BeginRecord()
 {
     if (m_recordBegun || m_options.trashRecordPath.isEmpty())
         return;
-    const std::lock_guard lock(m_trashLock);
+    const std::lock_guard lock(m_recordLock);
     if (m_recordBegun)
         return; // begun by another worker meanwhile
     m_recordBegun = true;
@@ -30,7 +30,7 @@ void CleanupRun::BeginRecord()
     m_record = std::move(record);
 }
 
-// With m_trashLock held.
+// With m_recordLock held.
 void CleanupRun::Record(const TrashedEntry& entry)
 {
     QString reason;
@@ -41,7 +41,7 @@ void CleanupRun::Record(const TrashedEntry& entry)
 void CleanupRun::RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode)
 {
     BeginRecord();
-    const std::lock_guard lock(m_trashLock);
+    const std::lock_guard lock(m_recordLock);
     if (!m_record)
         return;
     // Where it really was, as the trash records its files: the undo follows no link.
@@ -67,7 +67,7 @@ void CleanupRun::FinishRecord()
     m_record.reset();
 }
 
-// With m_trashLock held, or the run over.
+// With m_recordLock held, or the run over.
 void CleanupRun::RecordFailed(const QString& reason)
 {
     // Told once; the files stay in the trash all the same, restorable by hand.

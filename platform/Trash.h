@@ -29,6 +29,10 @@ enum class RestoreResult {
 // ($XDG_DATA_HOME/Trash) for files on its file system, the trash at the top of their
 // mount for files on other file systems. A file that cannot be trashed stays where it
 // was; nothing is ever deleted instead.
+//
+// Moves, and the questions a walk asks (CanTrashFrom, IsTrashFolder), may come from several
+// threads at once: a run's workers move their files side by side. Restores come from one
+// thread at a time.
 class Trash
 {
 public:
@@ -41,21 +45,19 @@ public:
 
     // Moves the entry name of folder (a file, or a link as the link; never a folder) to
     // the trash. path is its full path, for the trash's record. True exactly when it is
-    // there, and then *placed (when given) says where; on false the entry is where it was.
+    // there, and then *placed (when given) says where; on false the entry is where it was
+    // and *failure (when given) says why ("Permission denied", "a folder, not a file").
     // Never throws.
     bool MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
-                     TrashedEntry* placed = nullptr);
+                     TrashedEntry* placed = nullptr, QString* failure = nullptr);
 
     // The same for a file named by its path (the folders on the way are followed).
-    bool MoveToTrash(const QString& path);
+    bool MoveToTrash(const QString& path, QString* failure = nullptr);
 
     // Whether files of folder's file system can go to a trash: the home trash on its file
     // system, elsewhere a trash folder at the top of the mount, as they are or as a move
     // would make them. Nothing is made to find out. On false, reason says why.
     bool CanTrashFrom(const FolderHandle& folder, QString& reason);
-
-    // Why the last move failed ("Permission denied", "a folder, not a file").
-    const QString& FailureReason() const;
 
     // Brings a file back from the trash to where it was, as a trash client does: only when
     // the trash's own record (info/NAME.trashinfo) names entry.original, without replacing

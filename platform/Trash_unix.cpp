@@ -15,7 +15,10 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 // The freedesktop.org trash, version 1.0. A file goes to $trash/files/NAME with its
@@ -51,6 +54,32 @@ struct TrashFolder {
 };
 
 enum class PutResult { Moved, Failed, TrashGone };
+
+// Where a folder really is (links resolved) and its mount, looked up once for the files of
+// one folder: each thread keeps the last one it met, since a run's workers each take the
+// files of one folder in a row. owner tells the Trash it was looked up for.
+struct FolderPlace {
+    quint64 owner = 0;
+    EntryId id;
+    quint64 mount = 0;
+    QByteArray real; // empty when the system cannot tell
+};
+
+const FolderPlace& PlaceOf(quint64 owner, const FolderHandle& folder)
+{
+    thread_local FolderPlace last;
+    const EntryId id = folder.Id();
+    if (last.owner != owner || id != last.id || last.real.isEmpty())
+        last = {owner, id, folder.MountId(), folder.RealPath()};
+    return last;
+}
+
+// Each Trash made gets a number of its own, never used again, for PlaceOf.
+quint64 NextTrashNumber()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 EntryId IdOf(const struct stat& st)
 {
@@ -263,26 +292,21 @@ int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByte
 } // namespace
 
 struct Trash::State {
+    const quint64 number = NextTrashNumber();
+    const uid_t uid = getuid();
     QByteArray currentFolder; // for paths given relative to it
     QByteArray homeTrash; // $XDG_DATA_HOME/Trash
+
+    // What the moves learn and share; the files themselves move outside the lock.
+    std::mutex lock;
     bool homeKnown = false;
     dev_t homeDevice = 0;
-    bool homeReady = false;
-    TrashFolder home;
+    std::shared_ptr<TrashFolder> home; // once set up
     EntryId homeId; // the home trash folder, when it exists
-    std::unordered_map<quint64, TrashFolder> mounts; // trash folder of each other mount
-
-    // The last folder looked up on another mount: its mount and its real path.
-    EntryId lastFolder;
-    quint64 lastMount = 0;
-    QByteArray lastRealFolder;
-
+    std::unordered_map<quint64, std::shared_ptr<TrashFolder>> mounts; // trash folder of each other mount
     time_t dateSecond = -1;
     QByteArray date;
-
-    QRandomGenerator random{QRandomGenerator::global()->generate()};
     std::function<void()> moveHook;
-    QString failure; // why the last move failed
 
     // Restores: the trash folders opened so far by their paths, and the folder the last
     // file went back into.
@@ -290,14 +314,17 @@ struct Trash::State {
     QByteArray lastPlace;
     FolderHandle lastPlaceFolder;
 
+    // With the lock held.
     dev_t HomeDevice();
-    const QByteArray& RealFolder(const FolderHandle& folder);
-    TrashFolder* FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name, const QByteArray& path,
-                           QByteArray& original);
+    std::shared_ptr<TrashFolder> FolderFor(const FolderHandle& folder, const FolderPlace& place, dev_t device,
+                                           const QByteArray& name, const QByteArray& path, QByteArray& original,
+                                           QString& failure);
     const QByteArray& DeletionDate();
+    void Forget(const std::shared_ptr<TrashFolder>& trash);
+
+    // Without it.
     PutResult Put(const FolderHandle& folder, const QByteArray& name, const EntryId& id, TrashFolder& trash,
-                  const QByteArray& original, QByteArray& placedName);
-    void Forget(const TrashFolder* trash);
+                  const QByteArray& original, QByteArray& placedName, QString& failure);
 
     TrashFolder* Source(const QByteArray& path, int& error);
     static constexpr quint64 AnyDevice = ~quint64(0);
@@ -325,75 +352,67 @@ dev_t Trash::State::HomeDevice()
     return homeDevice;
 }
 
-// Where the folder really is now (links resolved), looked up once for the files of one
-// folder; empty when the system cannot tell.
-const QByteArray& Trash::State::RealFolder(const FolderHandle& folder)
-{
-    const EntryId id = folder.Id();
-    if (id != lastFolder || lastRealFolder.isEmpty()) {
-        lastFolder = id;
-        lastMount = folder.MountId();
-        lastRealFolder = folder.RealPath();
-    }
-    return lastRealFolder;
-}
-
-TrashFolder* Trash::State::FolderFor(const FolderHandle& folder, dev_t device, const QByteArray& name,
-                                     const QByteArray& path, QByteArray& original)
+std::shared_ptr<TrashFolder> Trash::State::FolderFor(const FolderHandle& folder, const FolderPlace& place,
+                                                     dev_t device, const QByteArray& name, const QByteArray& path,
+                                                     QByteArray& original, QString& failure)
 {
     if (!homeTrash.isEmpty() && device == HomeDevice()) {
-        if (!homeReady) {
-            home = TrashFolder();
+        if (!home) {
+            auto made = std::make_shared<TrashFolder>();
             FolderHandle root = MakeFolders(homeTrash);
             homeId = root.Id();
-            homeReady = root.IsOpen() && SetUpSubfolders(std::move(root), getuid(), home);
-            if (!homeReady) {
+            if (!root.IsOpen() || !SetUpSubfolders(std::move(root), uid, *made)) {
                 failure = QStringLiteral("the trash folder cannot be used: ") + QFile::decodeName(homeTrash);
                 return nullptr;
             }
-            home.path = homeTrash;
+            made->path = homeTrash;
+            home = std::move(made);
         }
         // The home trash records absolute paths: the real one where the system tells it.
-        const QByteArray& real = RealFolder(folder);
-        if (!real.isEmpty())
-            original = (real == "/" ? real : real + '/') + name;
+        if (!place.real.isEmpty())
+            original = (place.real == "/" ? place.real : place.real + '/') + name;
         else
             original = path.startsWith('/') || currentFolder.isEmpty() ? path : currentFolder + '/' + path;
-        return &home;
+        return home;
     }
 
     // Another file system: the path is kept relative to the mount's top, so it must be
     // the real one (a link to a folder on the way would name the wrong mount).
-    if (RealFolder(folder).isEmpty()) {
+    if (place.real.isEmpty()) {
         failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
     }
-    const QByteArray realSlash = lastRealFolder == "/" ? lastRealFolder : lastRealFolder + '/';
-    auto it = mounts.find(lastMount);
+    const QByteArray realSlash = place.real == "/" ? place.real : place.real + '/';
+    auto it = mounts.find(place.mount);
     if (it == mounts.end()) {
         const FolderHandle top = folder.MountTop();
         QByteArray topdir = top.RealPath();
-        TrashFolder trash;
-        if (topdir.isEmpty() || !SetUpTopdirTrash(top, trash)) {
+        auto trash = std::make_shared<TrashFolder>();
+        if (topdir.isEmpty() || !SetUpTopdirTrash(top, *trash)) {
             failure = QStringLiteral("no trash can be made on this file system");
             return nullptr;
         }
-        trash.topdir = topdir == "/" ? topdir : topdir + '/';
-        it = mounts.emplace(lastMount, std::move(trash)).first;
+        trash->topdir = topdir == "/" ? topdir : topdir + '/';
+        it = mounts.emplace(place.mount, std::move(trash)).first;
     }
-    if (!realSlash.startsWith(it->second.topdir)) {
+    if (!realSlash.startsWith(it->second->topdir)) {
         failure = QStringLiteral("the folder's place cannot be told");
         return nullptr;
     }
-    original = realSlash.mid(it->second.topdir.size()) + name;
-    return &it->second;
+    original = realSlash.mid(it->second->topdir.size()) + name;
+    return it->second;
 }
 
 bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
 {
-    const uid_t uid = getuid();
+    const uid_t uid = m_state->uid;
     const EntryId id = folder.Id();
-    if (!m_state->homeTrash.isEmpty() && dev_t(id.device) == m_state->HomeDevice()) {
+    bool onHome = false;
+    {
+        const std::lock_guard lock(m_state->lock);
+        onHome = !m_state->homeTrash.isEmpty() && dev_t(id.device) == m_state->HomeDevice();
+    }
+    if (onHome) {
         // The home trash, or the nearest folder above it that exists, where it will be made.
         QByteArray path = m_state->homeTrash;
         QByteArray name;
@@ -438,22 +457,28 @@ const QByteArray& Trash::State::DeletionDate()
 }
 
 PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, const EntryId& id, TrashFolder& trash,
-                             const QByteArray& original, QByteArray& placedName)
+                             const QByteArray& original, QByteArray& placedName, QString& failure)
 {
-    const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate="
-        + DeletionDate() + '\n';
-    const int infoFd = NativeHandle(trash.info);
-    const int filesFd = NativeHandle(trash.files);
-
     // The file's own name first, unless this process has put one of that name there
     // already; else the name and a random suffix, so that thousands of files of one name
-    // cost no more than one.
+    // cost no more than one. Two threads that try one name at once are told apart by the
+    // record's O_EXCL.
     QByteArray name = FitName(base, 0);
-    const bool ownName = !trash.placed.contains(name);
+    bool ownName = true;
+    QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate=";
+    std::function<void()> hook;
+    {
+        const std::lock_guard held(lock);
+        ownName = !trash.placed.contains(name);
+        record += DeletionDate() + '\n';
+        hook = moveHook;
+    }
+    const int infoFd = NativeHandle(trash.info);
+    const int filesFd = NativeHandle(trash.files);
     for (int attempt = ownName ? 0 : 1; attempt < NameAttempts; ++attempt) {
         if (attempt > 0)
             name = FitName(base, RandomSuffixLength) + '.'
-                + QByteArray::number(quint64(random.generate64()), 16).rightJustified(16, '0');
+                + QByteArray::number(quint64(QRandomGenerator::global()->generate64()), 16).rightJustified(16, '0');
         const QByteArray infoName = name + InfoSuffix;
 
         const int fd = openat(infoFd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -470,8 +495,8 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
             return PutResult::Failed;
         }
 
-        if (moveHook)
-            moveHook();
+        if (hook)
+            hook();
         const int error = folder.MoveNoReplace(base, trash.files, name);
         if (error == 0) {
             struct stat st;
@@ -484,8 +509,10 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
                 failure = QStringLiteral("replaced by something else just before it was moved");
                 return PutResult::Failed;
             }
-            if (attempt == 0)
+            if (attempt == 0) {
+                const std::lock_guard held(lock);
                 trash.placed.insert(name);
+            }
             placedName = name;
             return PutResult::Moved;
         }
@@ -502,15 +529,15 @@ PutResult Trash::State::Put(const FolderHandle& folder, const QByteArray& base, 
     return PutResult::Failed;
 }
 
-void Trash::State::Forget(const TrashFolder* trash)
+void Trash::State::Forget(const std::shared_ptr<TrashFolder>& trash)
 {
-    if (trash == &home) {
+    if (trash == home) {
         homeKnown = false;
-        homeReady = false;
+        home.reset();
         return;
     }
     for (auto it = mounts.begin(); it != mounts.end(); ++it) {
-        if (&it->second == trash) {
+        if (it->second == trash) {
             mounts.erase(it);
             return;
         }
@@ -659,34 +686,44 @@ Trash::Trash()
 Trash::~Trash() = default;
 
 bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path,
-                        TrashedEntry* placed)
+                        TrashedEntry* placed, QString* failure)
 {
-    m_state->failure.clear();
+    QString reason;
+    const auto failed = [&] {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
     try {
         if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) {
-            m_state->failure = QStringLiteral("not a file name");
-            return false;
+            reason = QStringLiteral("not a file name");
+            return failed();
         }
         EntryId id;
         bool isFolder = false;
         if (!folder.EntryInfo(name, id, isFolder)) {
-            m_state->failure = FileSystem::ErrorText(errno);
-            return false;
+            reason = FileSystem::ErrorText(errno);
+            return failed();
         }
         if (isFolder) {
-            m_state->failure = QStringLiteral("a folder, not a file");
-            return false;
+            reason = QStringLiteral("a folder, not a file");
+            return failed();
         }
         const dev_t device = dev_t(id.device);
+        const FolderPlace& place = PlaceOf(m_state->number, folder);
 
         // A trash folder that went away since it was set up is set up again, once.
         for (int round = 0; round < 2; ++round) {
             QByteArray original;
-            TrashFolder* trash = m_state->FolderFor(folder, device, name, path, original);
+            std::shared_ptr<TrashFolder> trash;
+            {
+                const std::lock_guard lock(m_state->lock);
+                trash = m_state->FolderFor(folder, place, device, name, path, original, reason);
+            }
             if (!trash)
-                return false;
+                return failed();
             QByteArray placedName;
-            switch (m_state->Put(folder, name, id, *trash, original, placedName)) {
+            switch (m_state->Put(folder, name, id, *trash, original, placedName, reason)) {
             case PutResult::Moved:
                 if (placed) {
                     placed->trashFolder = trash->topdir + trash->path;
@@ -694,39 +731,45 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
                     placed->original = trash->topdir + original;
                 }
                 return true;
-            case PutResult::Failed: return false;
-            case PutResult::TrashGone: m_state->Forget(trash); break;
+            case PutResult::Failed: return failed();
+            case PutResult::TrashGone: {
+                const std::lock_guard lock(m_state->lock);
+                m_state->Forget(trash);
+                break;
+            }
             }
         }
-        return false;
+        return failed();
     } catch (...) {
-        return false;
+        reason = QStringLiteral("out of memory");
+        return failed();
     }
 }
 
-bool Trash::MoveToTrash(const QString& path)
+bool Trash::MoveToTrash(const QString& path, QString* failure)
 {
     try {
         QByteArray file = QFile::encodeName(path);
         while (file.size() > 1 && file.endsWith('/'))
             file.chop(1);
-        if (file.isEmpty())
+        if (file.isEmpty()) {
+            if (failure)
+                *failure = QStringLiteral("not a file name");
             return false;
+        }
         QByteArray name;
         const FolderHandle folder = FolderHandle::OpenContaining(file, name);
-        return MoveToTrash(folder, name, file);
+        return MoveToTrash(folder, name, file, nullptr, failure);
     } catch (...) {
+        if (failure)
+            *failure = QStringLiteral("out of memory");
         return false;
     }
 }
 
-const QString& Trash::FailureReason() const
-{
-    return m_state->failure;
-}
-
 void Trash::SetMoveHook(std::function<void()> hook)
 {
+    const std::lock_guard lock(m_state->lock);
     m_state->moveHook = std::move(hook);
 }
 
@@ -734,13 +777,13 @@ bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTo
 {
     if (atMountTop && IsTopdirTrashName(name))
         return true;
+    const std::lock_guard lock(m_state->lock);
     if (m_state->homeId.inode != 0 && id == m_state->homeId)
         return true;
-    const auto holds = [&](const TrashFolder& trash) { return trash.ids.contains(id); };
-    if (m_state->homeReady && holds(m_state->home))
+    if (m_state->home && m_state->home->ids.contains(id))
         return true;
     for (const auto& [mount, trash] : m_state->mounts) {
-        if (holds(trash))
+        if (trash->ids.contains(id))
             return true;
     }
     return false;

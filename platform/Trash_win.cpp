@@ -10,6 +10,7 @@
 #include <sddl.h>
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 // The Recycle Bin of Windows Vista and later, as Explorer keeps it: each volume has
@@ -280,7 +281,7 @@ bool CouldWriteIn(const FolderHandle& parent, const std::wstring& name, FolderHa
 } // namespace
 
 struct Trash::State {
-    QString failure;
+    std::mutex lock; // a move at a time, and the questions of the walk between them
     std::function<void()> hook;
     QString sid = UserSid();
     std::map<quint64, Bin> bins;  // by volume
@@ -294,40 +295,45 @@ Trash::Trash()
 
 Trash::~Trash() = default;
 
-const QString& Trash::FailureReason() const
-{
-    return m_state->failure;
-}
-
 void Trash::SetMoveHook(std::function<void()> hook)
 {
+    const std::lock_guard lock(m_state->lock);
     m_state->hook = std::move(hook);
 }
 
 bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTop) const
 {
+    const std::lock_guard lock(m_state->lock);
     return (atMountTop && IsBinName(name)) || m_state->binIds.contains(id);
 }
 
-bool Trash::MoveToTrash(const QString& path)
+bool Trash::MoveToTrash(const QString& path, QString* failure)
 {
     QByteArray name;
     const QByteArray bytes = QFile::encodeName(path);
     const FolderHandle folder = FolderHandle::OpenContaining(bytes, name);
     if (name.isEmpty() || !folder.IsOpen()) {
-        m_state->failure = ErrorText(name.isEmpty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+        if (failure)
+            *failure = ErrorText(name.isEmpty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
         return false;
     }
-    return MoveToTrash(folder, name, bytes);
+    return MoveToTrash(folder, name, bytes, nullptr, failure);
 }
 
-bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path, TrashedEntry* placed)
+bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, const QByteArray& path, TrashedEntry* placed,
+                        QString* failure)
 {
+    QString reason;
+    const auto failed = [&] {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    const std::lock_guard lock(m_state->lock);
     try {
-        m_state->failure.clear();
         if (!folder.IsOpen() || name.isEmpty() || name.contains('\0') || name.contains('/') || name.contains('\\')) {
-            m_state->failure = ErrorText(ERROR_INVALID_NAME);
-            return false;
+            reason = ErrorText(ERROR_INVALID_NAME);
+            return failed();
         }
         Q_UNUSED(path); // the record names where the file really is: its folder's real path
         // The entry itself, held open from here on: what is looked at is what moves.
@@ -336,8 +342,8 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
         const HANDLE entry = OpenRelative(FolderHandleOf(folder), wideName, DELETE | FILE_READ_ATTRIBUTES,
                                           FILE_OPEN_REPARSE_POINT, &error);
         if (entry == INVALID_HANDLE_VALUE) {
-            m_state->failure = ErrorText(int(error));
-            return false;
+            reason = ErrorText(int(error));
+            return failed();
         }
         struct Closer {
             HANDLE handle;
@@ -345,20 +351,20 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
         } closer{entry};
         EntryInfo info;
         if (!InfoOf(entry, info)) {
-            m_state->failure = ErrorText(int(GetLastError()));
-            return false;
+            reason = ErrorText(int(GetLastError()));
+            return failed();
         }
         if (IsRealFolder(info)) {
-            m_state->failure = QStringLiteral("a folder, not a file");
-            return false;
+            reason = QStringLiteral("a folder, not a file");
+            return failed();
         }
 
         // The bin of the entry's volume.
         auto found = m_state->bins.find(info.volume);
         if (found == m_state->bins.end() || !found->second.folder.IsOpen()) {
             if (m_state->sid.isEmpty()) {
-                m_state->failure = QStringLiteral("the user's SID is unknown");
-                return false;
+                reason = QStringLiteral("the user's SID is unknown");
+                return failed();
             }
             Bin bin;
             const FolderHandle top = folder.MountTop();
@@ -366,8 +372,8 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
             bin.folder = MakeFolder(recycle, m_state->sid.toStdWString(), 0);
             bin.path = bin.folder.RealPath();
             if (!bin.folder.IsOpen() || bin.path.isEmpty()) {
-                m_state->failure = QStringLiteral("the volume has no Recycle Bin that can be written");
-                return false;
+                reason = QStringLiteral("the volume has no Recycle Bin that can be written");
+                return failed();
             }
             m_state->binIds.append(recycle.Id());
             m_state->binIds.append(bin.folder.Id());
@@ -377,8 +383,8 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
 
         const QByteArray here = folder.RealPath();
         if (here.isEmpty()) {
-            m_state->failure = QStringLiteral("the file's folder has no path now");
-            return false;
+            reason = QStringLiteral("the file's folder has no path now");
+            return failed();
         }
         const QByteArray original = here + (here.endsWith('/') ? "" : "/") + name;
         const QByteArray record = Record(WindowsPath(original), info.size);
@@ -400,16 +406,16 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
                 const DWORD madeError = RtlNtStatusToDosError(made);
                 if (madeError == ERROR_FILE_EXISTS || madeError == ERROR_ALREADY_EXISTS)
                     continue;
-                m_state->failure = ErrorText(int(madeError));
-                return false;
+                reason = ErrorText(int(madeError));
+                return failed();
             }
             const bool written = WriteAll(recordFile, record);
             const DWORD writeError = GetLastError();
             CloseHandle(recordFile);
             if (!written) {
                 RemoveEntry(bin.folder, infoName);
-                m_state->failure = ErrorText(int(writeError));
-                return false;
+                reason = ErrorText(int(writeError));
+                return failed();
             }
             if (m_state->hook)
                 m_state->hook();
@@ -418,23 +424,24 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
                 RemoveEntry(bin.folder, infoName);
                 if (error == ERROR_ALREADY_EXISTS)
                     continue; // a file of that id without its record: another id
-                m_state->failure = ErrorText(int(error));
-                return false;
+                reason = ErrorText(int(error));
+                return failed();
             }
             if (placed)
                 *placed = {bin.path, ByteName(fileName.data(), fileName.size()), original};
             return true;
         }
-        m_state->failure = ErrorText(ERROR_FILE_EXISTS);
-        return false;
+        reason = ErrorText(ERROR_FILE_EXISTS);
+        return failed();
     } catch (...) {
-        m_state->failure = QStringLiteral("out of memory");
-        return false;
+        reason = QStringLiteral("out of memory");
+        return failed();
     }
 }
 
 bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
 {
+    const std::lock_guard lock(m_state->lock);
     const auto found = m_state->bins.find(folder.MountId());
     if (found != m_state->bins.end() && found->second.folder.IsOpen())
         return true;

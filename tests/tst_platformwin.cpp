@@ -383,7 +383,8 @@ void TestPlatformWin::recycledFileComesBack()
     const FolderHandle t = FolderHandle::Open(Bytes(Path("t")));
     Trash trash;
     TrashedEntry placed;
-    QVERIFY2(trash.MoveToTrash(t, "photo.jpg", Bytes(Path("t/photo.jpg")), &placed), qPrintable(trash.FailureReason()));
+    QString failure;
+    QVERIFY2(trash.MoveToTrash(t, "photo.jpg", Bytes(Path("t/photo.jpg")), &placed, &failure), qPrintable(failure));
     QVERIFY(!QFileInfo::exists(Path("t/photo.jpg")));
 
     // The pair Explorer lists: $R<id>.jpg holds the file, $I<id>.jpg its record.
@@ -417,7 +418,8 @@ void TestPlatformWin::restoreReplacesNothing()
     Trash trash;
     TrashedEntry placed;
     const FolderHandle folder = FolderHandle::Open(Bytes(m_dir->path()));
-    QVERIFY2(trash.MoveToTrash(folder, "old.txt", Bytes(Path("old.txt")), &placed), qPrintable(trash.FailureReason()));
+    QString failure;
+    QVERIFY2(trash.MoveToTrash(folder, "old.txt", Bytes(Path("old.txt")), &placed, &failure), qPrintable(failure));
     QVERIFY(WriteFile(Path("old.txt"), "new"));
     QString reason;
     QCOMPARE(trash.Restore(placed, reason), RestoreResult::PlaceTaken);
@@ -432,8 +434,10 @@ void TestPlatformWin::restoreChecksTheRecord()
     QVERIFY(WriteFile(Path("kept.txt"), "k"));
     Trash trash;
     TrashedEntry placed;
-    QVERIFY2(trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "kept.txt", Bytes(Path("kept.txt")), &placed),
-             qPrintable(trash.FailureReason()));
+    QString failure;
+    QVERIFY2(trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "kept.txt", Bytes(Path("kept.txt")), &placed,
+                               &failure),
+             qPrintable(failure));
     TrashedEntry elsewhere = placed;
     elsewhere.original = Bytes(Path("elsewhere.txt"));
     QString reason;
@@ -459,8 +463,9 @@ void TestPlatformWin::foldersAreNotRecycled()
 {
     QVERIFY(QDir().mkpath(Path("folder")));
     Trash trash;
-    QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "folder", Bytes(Path("folder"))));
-    QVERIFY(!trash.FailureReason().isEmpty());
+    QString failure;
+    QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "folder", Bytes(Path("folder")), nullptr, &failure));
+    QVERIFY(!failure.isEmpty());
     QVERIFY(QFileInfo(Path("folder")).isDir());
     QVERIFY(!trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "missing", Bytes(Path("missing"))));
 }

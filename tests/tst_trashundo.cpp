@@ -94,6 +94,7 @@ private Q_SLOTS:
     void unwritableRecordIsLogged();
 
     void undoPutsTheTreeBack();
+    void workersTrashSideBySide();
     void undoReportsWhatCannotGoBack();
     void stoppedUndoKeepsTheRest();
     void recordKeepsFolders();
@@ -107,7 +108,7 @@ private:
     QString RecordPath() const { return m_program + QStringLiteral("/mrgt_undo.txt"); }
     RunOptions Options(bool useTrash) const;
     // Cleans the tree at root (everything but jpg goes) in the given mode.
-    RecordingObserver Clean(const QString& root, bool useTrash);
+    RecordingObserver Clean(const QString& root, bool useTrash, int workers = 1);
 
     QTemporaryDir m_root;
     QString m_dataHome;
@@ -144,10 +145,12 @@ RunOptions TestTrashUndo::Options(bool useTrash) const
     return options;
 }
 
-RecordingObserver TestTrashUndo::Clean(const QString& root, bool useTrash)
+RecordingObserver TestTrashUndo::Clean(const QString& root, bool useTrash, int workers)
 {
     RecordingObserver observer;
-    CleanupRun run(Options(useTrash), observer);
+    RunOptions options = Options(useTrash);
+    options.workers = workers;
+    CleanupRun run(options, observer);
     run.RunFolder(QFile::encodeName(root), 0);
     return observer;
 }
@@ -399,6 +402,50 @@ void TestTrashUndo::undoPutsTheTreeBack()
     TrashUndo again(RecordPath());
     QVERIFY(again.Load(reason));
     QCOMPARE(again.Count(), 0);
+}
+
+// Workers that trash files of the same names side by side give each its own name in the
+// trash, its own record there and its own line in the undo record: every file is restored.
+void TestTrashUndo::workersTrashSideBySide()
+{
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QStringList originals;
+    for (int folder = 0; folder < 24; ++folder) {
+        const QString dir = root + QStringLiteral("/f%1/g%2").arg(folder % 6).arg(folder);
+        QVERIFY(WriteFile(dir + QStringLiteral("/keep.jpg"), "k"));
+        for (int file = 0; file < 20; ++file) {
+            const QString path = dir + QStringLiteral("/note%1.txt").arg(file);
+            QVERIFY(WriteFile(path, path.toUtf8()));
+            originals.append(path);
+        }
+    }
+    originals.sort();
+    const QStringList before = Snapshot(root);
+
+    const RecordingObserver run = Clean(root, true, 4);
+    QCOMPARE(run.failures, QStringList());
+    QCOMPARE(run.lines.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), originals.size());
+    QCOMPARE(TrashInfoFiles(HomeTrash()).size(), originals.size());
+    QCOMPARE(QDir(HomeTrash() + QStringLiteral("/files")).entryList(QDir::Files).size(), originals.size());
+    const QList<TrashedEntry> recorded = ReadRecord(RecordPath());
+    QCOMPARE(Originals(recorded), originals);
+    QSet<QByteArray> names;
+    for (const TrashedEntry& entry : recorded) {
+        names.insert(entry.name);
+        // Each file lies in the trash under the name recorded for it.
+        QCOMPARE(ReadFile(HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name)), entry.original);
+    }
+    QCOMPARE(names.size(), originals.size());
+
+    TrashUndo undo(RecordPath());
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    RecordingObserver observer;
+    const UndoCounters counters = undo.Run(observer);
+    QCOMPARE(counters.restored, originals.size());
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
 }
 
 // What cannot go back is told, file by file, and stays in the trash; the rest goes back.

@@ -178,10 +178,57 @@ EnvironmentOverride::~EnvironmentOverride()
         qunsetenv(m_name.constData());
 }
 
+RecordingObserver::RecordingObserver(RecordingObserver&& other) noexcept
+    : lines(std::move(other.lines))
+    , starts(std::move(other.starts))
+    , steps(other.steps)
+    , questions(other.questions)
+    , stopAtQuestion(other.stopAtQuestion)
+    , onQuestion(std::move(other.onQuestion))
+    , renameFailures(std::move(other.renameFailures))
+    , failures(std::move(other.failures))
+{
+}
+
+void RecordingObserver::AddLog(const QString& text)
+{
+    const std::lock_guard lock(m_lock);
+    lines.append(text);
+}
+
+void RecordingObserver::ProgressStart(int total)
+{
+    const std::lock_guard lock(m_lock);
+    starts.append(total);
+}
+
+void RecordingObserver::ProgressStep()
+{
+    const std::lock_guard lock(m_lock);
+    ++steps;
+}
+
 bool RecordingObserver::GoOn()
 {
-    ++questions;
+    int question = 0;
+    {
+        const std::lock_guard lock(m_lock);
+        question = ++questions;
+    }
+    // Outside the lock: the action may take its time, or tell the observer more.
     if (onQuestion)
-        onQuestion(questions);
-    return stopAtQuestion < 0 || questions < stopAtQuestion;
+        onQuestion(question);
+    return stopAtQuestion < 0 || question < stopAtQuestion;
+}
+
+void RecordingObserver::CompanionRenameFailed(const QString& paths)
+{
+    const std::lock_guard lock(m_lock);
+    renameFailures.append(paths);
+}
+
+void RecordingObserver::RemovalFailed(const QString& path, const QString& reason)
+{
+    const std::lock_guard lock(m_lock);
+    failures.append(path + ": " + reason);
 }

@@ -187,15 +187,20 @@ private:
 };
 
 // An observer that records what a run tells it, and says to go on until told otherwise.
+// Safe for a run with several workers: what they tell is taken one at a time. Read the
+// fields once the run is over.
 class RecordingObserver : public RunObserver
 {
 public:
-    void AddLog(const QString& text) override { lines.append(text); }
-    void ProgressStart(int total) override { starts.append(total); }
-    void ProgressStep() override { ++steps; }
+    RecordingObserver() = default;
+    RecordingObserver(RecordingObserver&& other) noexcept;
+
+    void AddLog(const QString& text) override;
+    void ProgressStart(int total) override;
+    void ProgressStep() override;
     bool GoOn() override;
-    void CompanionRenameFailed(const QString& paths) override { renameFailures.append(paths); }
-    void RemovalFailed(const QString& path, const QString& reason) override { failures.append(path + ": " + reason); }
+    void CompanionRenameFailed(const QString& paths) override;
+    void RemovalFailed(const QString& path, const QString& reason) override;
 
     QStringList lines;
     QList<int> starts;
@@ -207,6 +212,9 @@ public:
     std::function<void(int question)> onQuestion;
     QStringList renameFailures;
     QStringList failures; // "path: reason"
+
+private:
+    std::mutex m_lock;
 };
 // Guards code that must neither hang nor eat memory (a FIFO waited on, a device read without
 // end): while it lives, the process may take at most 1 GiB more address space, and if it is
