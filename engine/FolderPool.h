@@ -46,3 +46,31 @@ private:
     bool m_stopped = false;
     std::exception_ptr m_error;
 };
+
+// What each worker of a pool keeps on its own, indexed by the worker's number. Each lies on
+// a cache line of its own: workers counting side by side on one line would pass it from
+// processor to processor at every file.
+template <typename T>
+class PerWorker
+{
+public:
+    explicit PerWorker(int workers)
+        : m_slots(size_t(workers))
+    {
+    }
+
+    T& operator[](int worker) { return m_slots[size_t(worker)].value; }
+
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const Slot& slot : m_slots)
+            visit(slot.value);
+    }
+
+private:
+    struct alignas(64) Slot {
+        T value{};
+    };
+    std::vector<Slot> m_slots;
+};

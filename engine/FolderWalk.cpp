@@ -12,7 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <numeric>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -551,10 +552,12 @@ int CleanupRun::CountFiles(Chosen& chosen)
     if (!chosen.handle.IsOpen() || chosen.isProtected)
         return 0;
     Walk walk(*this, chosen, false);
-    std::vector<int> counts(size_t(walk.Workers()), 0);
-    walk.Run([&](int worker, const Place&, QByteArrayView) { return ++counts[size_t(worker)], Walk::Outcome::Stays; },
+    PerWorker<int> counts(walk.Workers());
+    walk.Run([&](int worker, const Place&, QByteArrayView) { return ++counts[worker], Walk::Outcome::Stays; },
              [](const FolderHandle&, const QByteArray&, const FolderHandle&, bool, const QString&) { return false; });
-    return std::accumulate(counts.begin(), counts.end(), 0);
+    int total = 0;
+    counts.ForEach([&](int count) { total += count; });
+    return total;
 }
 
 bool CleanupRun::IsFolderEmpty(const FolderHandle& folder)
@@ -584,13 +587,13 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     const KeepSet keep(*keepList);
     Walk walk(*this, chosen, true);
     // Each worker counts apart; the counts are added up at the end.
-    std::vector<RunCounters> counted(size_t(walk.Workers()));
+    PerWorker<RunCounters> counted(walk.Workers());
     // Where no trash can take the files, those that would go stay, each told with the reason.
     const QString noTrash = TrashProblem(chosen);
 
     // One file: decided, removed when it goes, logged and counted.
     const auto decide = [&](int worker, const Place& folder, QByteArrayView entry) {
-        RunCounters& counters = counted[size_t(worker)];
+        RunCounters& counters = counted[worker];
         ++counters.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
@@ -610,7 +613,9 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             m_observer.RemovalFailed(shown, noTrash);
             return Walk::Outcome::Stays;
         }
-        const QByteArray path = folder.path + '/' + name;
+        // The full path is for the trash's record and a page's companion folder.
+        const QByteArray path = m_options.useTrash || action == Action::RemoveHtml ? folder.path + '/' + name
+                                                                                   : QByteArray();
         QString failure;
         const bool removed = action == Action::RemoveHtml ? RemoveHtmlFile(folder.handle, name, path, &failure)
                                                           : RemoveFile(folder.handle, name, path, &failure);
@@ -639,8 +644,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         return true;
     };
     const bool walked = walk.Run(decide, removeWhenEmpty);
-    for (const RunCounters& part : counted)
-        counters.Add(part);
+    counted.ForEach([&](const RunCounters& part) { counters.Add(part); });
     counters.skipped = walk.Failures();
     if (!walked)
         return counters;
@@ -689,10 +693,17 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
     }
     const KeepSet keep(keepList);
     Walk walk(*this, chosen, false);
-    // Each worker finds apart; what they found is added up at the end.
-    std::vector<FolderPreview> found(size_t(walk.Workers()));
+    // Each worker finds apart, by the extensions' bytes; what they found is added up, and
+    // the extensions shown, at the end.
+    struct Found {
+        FolderPreview counts;
+        std::unordered_map<std::string, FolderPreview::Files> goes;
+        std::unordered_map<std::string, int> stays;
+    };
+    PerWorker<Found> found(walk.Workers());
     const auto look = [&](int worker, const Place& folder, QByteArrayView entry) {
-        FolderPreview& part = found[size_t(worker)];
+        Found& mine = found[worker];
+        FolderPreview& part = mine.counts;
         ++part.files;
         m_observer.ProgressStep();
         if (!m_observer.GoOn()) {
@@ -700,13 +711,14 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
             return Walk::Outcome::Stop;
         }
         const Action action = Decide(folder.handle, entry, keep);
+        const QByteArrayView ext = ExtensionOf(entry);
         if (action == Action::Keep) {
             ++part.stays;
-            ++part.staysByExtension[ShownExtension(ExtensionOf(entry))];
+            ++mine.stays[std::string(ext.data(), size_t(ext.size()))];
             return Walk::Outcome::Stays;
         }
         const qint64 size = qMax<qint64>(folder.handle.EntrySize(entry.toByteArray()), 0);
-        FolderPreview::Files& kind = part.byExtension[ShownExtension(ExtensionOf(entry))];
+        FolderPreview::Files& kind = mine.goes[std::string(ext.data(), size_t(ext.size()))];
         ++kind.count;
         kind.bytes += size;
         ++part.goes;
@@ -722,8 +734,16 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
         return !keeps;
     };
     const bool walked = walk.Run(look, wouldGo);
-    for (const FolderPreview& part : found)
-        preview.Add(part);
+    found.ForEach([&](const Found& mine) {
+        preview.Add(mine.counts);
+        for (const auto& [ext, files] : mine.goes) {
+            FolderPreview::Files& kind = preview.byExtension[ShownExtension(QByteArrayView(ext.data(), qsizetype(ext.size())))];
+            kind.count += files.count;
+            kind.bytes += files.bytes;
+        }
+        for (const auto& [ext, count] : mine.stays)
+            preview.staysByExtension[ShownExtension(QByteArrayView(ext.data(), qsizetype(ext.size())))] += count;
+    });
     preview.folders = folders;
     if (walked && !walk.RootKeeps() && IsOwnEntry(chosen))
         ++preview.folders;
