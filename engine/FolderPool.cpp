@@ -12,7 +12,7 @@ FolderPool::FolderPool(int workers)
 
 int FolderPool::DefaultWorkers()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
+    return std::clamp(QThread::idealThreadCount(), 1, MostWorkers);
 }
 
 void FolderPool::Add(Task task)

@@ -31,9 +31,10 @@ public:
     // The tasks not yet started are dropped, and later ones are not taken.
     void Stop();
 
-    // One worker per core, at most 8: past that the file system's own locks, not the
-    // processors, set the pace.
+    // One worker per core, at most MostWorkers: past that the file system's own locks, not
+    // the processors, set the pace.
     static int DefaultWorkers();
+    static constexpr int MostWorkers = 8;
 
 private:
     void Work(int worker);

@@ -9,6 +9,7 @@
 #include "platform/FolderReader.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -209,8 +210,16 @@ public:
         // The levels walked as tasks, each holding its folder open, and the workers, as the
         // descriptors allow: under a low limit the walk is one descent, as deep trees need.
         , m_taskLevels(FileSystem::OpenFileLimit() >= 1024 ? int(HeldLevels) : 0)
-        , m_pool(m_taskLevels > 0 ? run.m_options.workers : 1)
+        , m_pool(m_taskLevels > 0 ? WorkersFor(run.m_options.workers, chosen) : 1)
     {
+    }
+
+    // Where every call waits on a server (a network share, FUSE), the workers wait rather
+    // than compute: as many as the pool takes, whatever the processors. One worker stays
+    // one (a walk on the caller's thread alone).
+    static int WorkersFor(int workers, const Chosen& chosen)
+    {
+        return workers > 1 && chosen.handle.IsRemote() ? std::max(workers, FolderPool::MostWorkers) : workers;
     }
 
     int Workers() const { return m_pool.Workers(); }

@@ -61,6 +61,9 @@ public:
     quint64 MountId() const;
     // Where the folder is now, links resolved; empty when the system cannot tell.
     QByteArray RealPath() const;
+    // True when the folder's file system answers through a server, across a network or in
+    // user space (NFS, SMB, FUSE): there each call waits on the server, not on a processor.
+    bool IsRemote() const;
     // True when the folder holds no entry, or cannot be read.
     bool IsEmpty() const;
 

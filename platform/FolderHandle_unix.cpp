@@ -4,11 +4,14 @@
 #include "platform/FileSystemFaults.h"
 #include "platform/FileSystem_unix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -126,6 +129,29 @@ FolderHandle FolderHandle::Parent() const
 FolderHandle FolderHandle::Reopen() const
 {
     return FolderHandle(IsOpen() ? openat(int(m_handle), ".", FolderFlags) : -1);
+}
+
+bool FolderHandle::IsRemote() const
+{
+    // The file systems whose calls go to a server (linux/magic.h and the file systems' own
+    // sources; not all of them are in the headers).
+    static constexpr unsigned long Remote[] = {
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFF534D42, // CIFS
+        0xFE534D42, // SMB2
+        0x65735546, // FUSE (sshfs, rclone, gvfs)
+        0x00C36400, // Ceph
+        0x5346414F, // AFS
+        0x01021997, // 9P (virtio shares)
+        0x73757245, // Coda
+        0x564C,     // NCP
+    };
+    struct statfs info;
+    if (!IsOpen() || fstatfs(int(m_handle), &info) != 0)
+        return false;
+    const unsigned long type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
+    return std::find(std::begin(Remote), std::end(Remote), type) != std::end(Remote);
 }
 
 FolderHandle FolderHandle::MountTop() const

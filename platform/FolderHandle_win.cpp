@@ -210,6 +210,13 @@ FolderHandle FolderHandle::Reopen() const
     return Adopt(IsOpen() ? OpenRelative(Raw(m_handle), std::wstring(), FolderAccess, FILE_DIRECTORY_FILE) : INVALID_HANDLE_VALUE);
 }
 
+bool FolderHandle::IsRemote() const
+{
+    // Only what a network redirector serves has a remote protocol to tell.
+    FILE_REMOTE_PROTOCOL_INFO info{};
+    return IsOpen() && GetFileInformationByHandleEx(Raw(m_handle), FileRemoteProtocolInfo, &info, sizeof info);
+}
+
 FolderHandle FolderHandle::MountTop() const
 {
     if (!IsOpen())

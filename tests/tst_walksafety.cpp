@@ -223,6 +223,7 @@ private Q_SLOTS:
     void deepSubtreeMovedOutWhileWalked();
     void otherMountsAreNotEntered();
     void chosenMountPoint();
+    void remoteShare();
     void homeTrashInsideTheTree_data();
     void homeTrashInsideTheTree();
     void mountTrashInsideTheTree();
@@ -394,6 +395,47 @@ void TestWalkSafety::chosenMountPoint()
     QCOMPARE(f.counters.deleted, 2);
     QVERIFY(log.contains("Skipped folder (another file system): " + f.tree("bind")));
     QCOMPARE(ReadFile(f.outside("precious.doc")), QByteArray("x"));
+}
+
+// A share whose calls go to a server (here FUSE) is known as one, and walked by as many
+// workers as the pool takes: every file decided once, the kept ones untouched.
+void TestWalkSafety::remoteShare()
+{
+    Fixture f;
+    Fixture::Make(f.tree(), {"a.txt"});
+    QVERIFY(!FolderHandle::Open(QFile::encodeName(f.tree())).IsRemote());
+#ifndef SLOWFS_TOOL
+    QSKIP("libfuse3 was not found: bench/slowfs is not built (scripts/setup.sh installs it)");
+#else
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("this system has no FUSE");
+    QStringList files;
+    for (int folder = 0; folder < 30; ++folder) {
+        for (const char* name : {"a.txt", "b.doc", "keep.jpg"})
+            files.append(QStringLiteral("f%1/g/%2").arg(folder).arg(QLatin1String(name)));
+    }
+    Fixture::Make(f.outside(), files);
+    const QString share = f.base.filePath(QStringLiteral("share"));
+    QVERIFY(QDir().mkpath(share));
+    if (QProcess::execute(QStringLiteral(SLOWFS_TOOL),
+                          {share, QStringLiteral("-o"), QStringLiteral("source=%1,delay_us=0").arg(f.outside())})
+        != 0)
+        QSKIP("this system refuses FUSE mounts here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), share}); });
+    QVERIFY(FolderHandle::Open(QFile::encodeName(share)).IsRemote());
+
+    f.options.workers = 2;
+    const QStringList log = f.walk("jpg", QFile::encodeName(share));
+    QCOMPARE(f.counters.deleted, 60);
+    QCOMPARE(f.counters.failed, 0);
+    QCOMPARE(f.counters.files, 90);
+    QCOMPARE(log.filter(QStringLiteral("Deleted: ")).size(), 60);
+    QCOMPARE(log.filter(QStringLiteral("Deleted: ")).removeDuplicates(), 0);
+    for (int folder = 0; folder < 30; ++folder) {
+        QCOMPARE(ReadFile(f.outside(QStringLiteral("f%1/g/keep.jpg").arg(folder))), QByteArray("x"));
+        QVERIFY(!Exists(f.outside(QStringLiteral("f%1/g/a.txt").arg(folder))));
+    }
+#endif
 }
 
 void TestWalkSafety::homeTrashInsideTheTree_data()
