@@ -15,10 +15,10 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 // The freedesktop.org trash, version 1.0. A file goes to $trash/files/NAME with its
@@ -55,31 +55,12 @@ struct TrashFolder {
 
 enum class PutResult { Moved, Failed, TrashGone };
 
-// Where a folder really is (links resolved) and its mount, looked up once for the files of
-// one folder: each thread keeps the last one it met, since a run's workers each take the
-// files of one folder in a row. owner tells the Trash it was looked up for.
+// Where a folder really is (links resolved) and its mount.
 struct FolderPlace {
-    quint64 owner = 0;
     EntryId id;
     quint64 mount = 0;
     QByteArray real; // empty when the system cannot tell
 };
-
-const FolderPlace& PlaceOf(quint64 owner, const FolderHandle& folder)
-{
-    thread_local FolderPlace last;
-    const EntryId id = folder.Id();
-    if (last.owner != owner || id != last.id || last.real.isEmpty())
-        last = {owner, id, folder.MountId(), folder.RealPath()};
-    return last;
-}
-
-// Each Trash made gets a number of its own, never used again, for PlaceOf.
-quint64 NextTrashNumber()
-{
-    static std::atomic<quint64> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
 
 EntryId IdOf(const struct stat& st)
 {
@@ -292,7 +273,6 @@ int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByte
 } // namespace
 
 struct Trash::State {
-    const quint64 number = NextTrashNumber();
     const uid_t uid = getuid();
     QByteArray currentFolder; // for paths given relative to it
     QByteArray homeTrash; // $XDG_DATA_HOME/Trash
@@ -307,6 +287,9 @@ struct Trash::State {
     time_t dateSecond = -1;
     QByteArray date;
     std::function<void()> moveHook;
+    // The folder each thread moved its last file from, looked up once for the files of one
+    // folder: a run's workers each take the files of one folder in a row.
+    std::unordered_map<std::thread::id, FolderPlace> places;
 
     // Restores: the trash folders opened so far by their paths, and the folder the last
     // file went back into.
@@ -710,15 +693,23 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
             return failed();
         }
         const dev_t device = dev_t(id.device);
-        const FolderPlace& place = PlaceOf(m_state->number, folder);
+        const EntryId folderId = folder.Id();
+        const std::thread::id thread = std::this_thread::get_id();
 
         // A trash folder that went away since it was set up is set up again, once.
         for (int round = 0; round < 2; ++round) {
             QByteArray original;
             std::shared_ptr<TrashFolder> trash;
             {
-                const std::lock_guard lock(m_state->lock);
-                trash = m_state->FolderFor(folder, place, device, name, path, original, reason);
+                std::unique_lock lock(m_state->lock);
+                auto known = m_state->places.find(thread);
+                if (known == m_state->places.end() || known->second.id != folderId || known->second.real.isEmpty()) {
+                    lock.unlock(); // the system is asked without holding the other threads
+                    FolderPlace place{folderId, folder.MountId(), folder.RealPath()};
+                    lock.lock();
+                    known = m_state->places.insert_or_assign(thread, std::move(place)).first;
+                }
+                trash = m_state->FolderFor(folder, known->second, device, name, path, original, reason);
             }
             if (!trash)
                 return failed();
