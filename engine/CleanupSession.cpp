@@ -6,7 +6,6 @@
 #include "engine/FolderPool.h"
 #include "platform/FileSystem.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
 #include <QThread>
@@ -100,21 +99,6 @@ void CleanupSession::StartWork(std::function<void()> work, std::function<void(co
     m_then = std::move(then);
     m_tick->start();
     m_workError.clear();
-    if (!FileSystem::WorkOnOwnThreads()) {
-        // The work runs here, and lets the event loop turn as it goes (GoOn).
-        m_onThisThread = true;
-        m_sincePump.start();
-        try {
-            work();
-        } catch (...) {
-            m_workError = CurrentExceptionMessage();
-            if (m_workError.isEmpty())
-                m_workError = QStringLiteral("unknown error");
-        }
-        m_onThisThread = false;
-        WorkEnded(QString(m_workError));
-        return;
-    }
     m_workDone = false;
     m_work = QThread::create([this, work = std::move(work)] {
         try {
@@ -229,7 +213,7 @@ void CleanupSession::Process(Batch batch)
         m_host.Pump(); // the host shows itself (the window is drawn) before the first question
     m_origin = batch.origin;
     m_options = m_host.ReadOptions();
-    m_options.workers = FileSystem::WorkOnOwnThreads() ? FolderPool::DefaultWorkers() : 1;
+    m_options.workers = FolderPool::DefaultWorkers();
     m_merged.clear();
     m_previews.clear();
     m_stopRequested = false;
@@ -412,13 +396,6 @@ void CleanupSession::ProgressStep()
 
 bool CleanupSession::GoOn()
 {
-    if (m_onThisThread && m_sincePump.elapsed() >= DeliveryPeriodMs) {
-        // Work on the window's thread: what the tick does, and the window's input.
-        m_sincePump.start();
-        Deliver();
-        m_host.Pump();
-        QCoreApplication::processEvents();
-    }
     if (m_host.StopAsked())
         m_stopRequested = true;
     return !m_stopRequested.load(std::memory_order_relaxed);

@@ -6,14 +6,14 @@
 // and the end is reported. The session owns the queue of batches waiting their turn, the
 // phase, the stop request, the opened folders and the run's totals. Whoever shows it (the
 // window, a command-line tool) is its SessionHost: it answers the questions and shows what
-// the session reports; the phase is told by a signal. The work runs on the caller's
-// thread; the host's Pump lets it take input between files.
+// the session reports; the phase is told by a signal. The preview, the run and the undo
+// work on a thread of their own (and the walk on a pool of workers); what they tell
+// reaches the host on the session's thread, in batches, while its event loop turns.
 
 #include "engine/ChosenFolder.h"
 #include "engine/CleanupRun.h"
 #include "engine/TrashUndo.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -209,8 +209,6 @@ private:
 
     // The work under way, and what it has told that the host has not seen yet.
     QThread* m_work = nullptr;
-    bool m_onThisThread = false; // where the system has no threads for it (GoOn pumps)
-    QElapsedTimer m_sincePump;
     QString m_workError; // what the work threw, read once it has ended
     std::atomic<bool> m_workDone{false};
     std::function<void(const QString& error)> m_then;

@@ -20,7 +20,4 @@ void RaiseOpenFileLimit();
 // How many files the process may hold open at once (the soft limit).
 int OpenFileLimit();
 
-// Whether a cleanup's file-system work may run on threads of its own, off the window's.
-bool WorkOnOwnThreads();
-
 } // namespace FileSystem

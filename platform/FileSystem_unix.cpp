@@ -36,11 +36,6 @@ int OpenFileLimit()
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX) ? INT_MAX : int(limit.rlim_cur);
 }
 
-bool WorkOnOwnThreads()
-{
-    return true;
-}
-
 int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)
 {
     if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)

@@ -47,13 +47,6 @@ void RaiseOpenFileLimit()
 {
 }
 
-bool WorkOnOwnThreads()
-{
-    // Not yet: under Wine, runs on threads of their own ended in a corrupted heap now and
-    // then (tst_handover), which a run on the window's thread never showed.
-    return false;
-}
-
 int OpenFileLimit()
 {
     return 16'777'216; // handles are bounded by memory, not by a count per process
