@@ -142,7 +142,8 @@ bool FolderHandle::IsRemote() const
         0xFE534D42, // SMB2
         0x65735546, // FUSE (sshfs, rclone, gvfs)
         0x00C36400, // Ceph
-        0x5346414F, // AFS
+        0x5346414F, // AFS (OpenAFS)
+        0x6B414653, // AFS (the kernel's kAFS)
         0x01021997, // 9P (virtio shares)
         0x73757245, // Coda
         0x564C,     // NCP
