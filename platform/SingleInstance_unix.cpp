@@ -83,34 +83,59 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
-// What the folder a path names is, looked at through the folder itself (opened once,
-// with flags such as O_NOFOLLOW); false when it is no folder.
-bool FolderStatus(const QByteArray& path, int flags, struct stat& st)
+// The folder a path names, opened once (O_PATH, with flags such as O_NOFOLLOW) and looked
+// at through that handle; -1 when it is no folder.
+int OpenFolder(const QByteArray& path, int flags, struct stat& st)
 {
     if (path.contains('\0'))
-        return false;
+        return -1;
     const int folder = open(path.constData(), O_PATH | O_CLOEXEC | flags);
-    if (folder < 0)
-        return false;
-    const bool known = fstat(folder, &st) == 0;
-    close(folder);
-    return known;
+    if (folder >= 0 && fstat(folder, &st) != 0) {
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+// The user's runtime folder, else a private folder of the user's in the temp folder:
+// its path in folder, and its handle, checked to be the user's; -1 when there is none to
+// trust. What is made in it is made relative to the handle, so the folder checked is the
+// folder used.
+int OpenOwnFolder(QString& folder)
+{
+    struct stat st;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const int fd = OpenFolder(runtime, O_DIRECTORY, st);
+        if (fd >= 0 && st.st_uid == getuid()) {
+            folder = QFile::decodeName(runtime);
+            return fd;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    const QString temporary = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
+    const QByteArray path = QFile::encodeName(temporary);
+    mkdir(path.constData(), 0700);
+    const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
+    if (fd >= 0 && (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        close(fd); // somebody else's folder: never trust it
+        return -1;
+    }
+    if (fd >= 0)
+        folder = temporary;
+    return fd;
 }
 
 } // namespace
 
-// The user's runtime folder, else a private folder of the user's in the temp folder.
 QString SingleInstance::Folder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (!runtime.isEmpty() && FolderStatus(runtime, O_DIRECTORY, st) && st.st_uid == getuid())
-        return QFile::decodeName(runtime);
-    const QString folder = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
-    const QByteArray path = QFile::encodeName(folder);
-    mkdir(path.constData(), 0700);
-    if (!FolderStatus(path, O_DIRECTORY | O_NOFOLLOW, st) || st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return QString(); // somebody else's folder: never trust it
+    QString folder;
+    const int fd = OpenOwnFolder(folder);
+    if (fd < 0)
+        return QString();
+    close(fd);
     return folder;
 }
 
@@ -140,12 +165,14 @@ bool SingleInstance::Acquire()
 {
     if (m_mark)
         return true;
-    const QString folder = Folder();
-    if (folder.isEmpty())
+    QString folder;
+    const int place = OpenOwnFolder(folder);
+    if (place < 0)
         return false;
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    const QByteArray name = QFile::encodeName(m_name + QStringLiteral(".lock"));
     // Close-on-exec: a browser started from the program must not inherit the mark.
-    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openat(place, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    close(place);
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
