@@ -2,11 +2,13 @@
 
 #include "app/Unit1.h"
 #include "core/Exception.h"
+#include "platform/Console.h"
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,22 +42,54 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
     }
 }
 
+namespace {
+
+constexpr int SignalCheckMs = 100;
+
+// SIGTERM, SIGINT or SIGHUP (a log-out, a closed terminal) stop a run or an undo after the
+// file at hand, as Esc would, without the boxes; then the log is saved and the program ends.
+// Its record is whole by then: each file's line is written as it moves.
+void EndOnStopSignals(TForm1& form)
+{
+    Console::WatchStopSignals();
+    auto* check = new QTimer(&form);
+    QObject::connect(check, &QTimer::timeout, &form, [&form] {
+        const int signal = Console::StopSignal();
+        if (signal == 0)
+            return;
+        CleanupSession& session = form.Session();
+        const CleanupSession::Phase phase = session.CurrentPhase();
+        if (phase == CleanupSession::Phase::Previewing || phase == CleanupSession::Phase::Running
+            || phase == CleanupSession::Phase::Undoing) {
+            session.RequestStop();
+            return;
+        }
+        form.SaveLogFile();
+        QCoreApplication::exit(128 + signal); // every event loop, a box's too
+    });
+    check->start(SignalCheckMs);
+}
+
+} // namespace
+
 int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine)
 {
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TForm1> form;
+    int code = 0;
     RunTrapped([&] {
         app = std::make_unique<TApplication>(argc, argv);
         form = std::make_unique<TForm1>();
         form->SetCommandLine(commandLine);
+        EndOnStopSignals(*form);
         form->show();
         // Without a socket, later starts find nobody and end with 1, as before.
         instance.Listen([&form](const QList<QByteArray>& arguments) {
             return form && form->TakeHandOver(arguments);
         });
-        app->exec();
+        code = app->exec();
     });
     instance.StopListening();
     form.reset(); // the window goes before the application object
-    return 0;
+    return code;
 }

@@ -32,9 +32,14 @@ CompletionChoice ShowCompletionBox(const RunSummary& summary, const LogFilePlace
     if (summary.skipped > 0)
         counts += QLatin1Char('\n') + LoadStr(sDoneSkipped, summary.skipped).arg(Number(summary.skipped));
     paragraphs.append(counts);
-    const bool canUndo = summary.trashRun && summary.removed > 0;
+    // Only what was recorded can be undone: a record that could not be written is said,
+    // and no undo is offered for the run.
+    const bool canUndo = summary.trashRun && summary.removed > 0 && !summary.recordPath.isEmpty()
+        && summary.recordError.isEmpty();
     if (canUndo)
         paragraphs.append(LoadStr(sDoneUndoHint));
+    if (!summary.recordError.isEmpty())
+        paragraphs.append(LoadStr(sRecordNotWritten) + summary.recordError);
     // A record that could not be written is never lost without a word: the lines wait for
     // the next save, and the box says so.
     if (!log.failure.isEmpty())
@@ -66,5 +71,6 @@ void TForm1::ShowCompletion(const RunSummary& summary)
     if (CheckBoxEnableLog->isChecked())
         log.file = LogFolder() + QStringLiteral("mrgt_log.txt");
     log.failure = LogFileFailurePath();
+    m_runRecord = summary.recordPath;
     m_undoAfterRun = ShowCompletionBox(summary, log) == CompletionChoice::Undo;
 }

@@ -14,17 +14,18 @@
 // into the log's LogLines; the screen catches up on a short clock: MemoLog receives the
 // lines gathered since its last update in one insertion, the progress bar the count of
 // files examined. Appending and repainting line by line would make the log, not the
-// removal, the slow part of a run. On the same clock, every few seconds of a run, LogLines
-// are appended to the log file, so that a run that is killed leaves the record of all but
-// its last few seconds.
+// removal, the slow part of a run. On the same clock, ten times a second during a run,
+// LogLines are appended to the log file, so that a run that is killed leaves the record of
+// all but its last moment.
 
 namespace {
 
 // How often MemoLog and the progress bar catch up during a run: ten times a second is
 // smooth to the eye, and each catch-up repaints them (about 1 ms).
 constexpr quint64 ScreenPeriodMs = 100;
-// How often a run appends what it has logged to the log file.
-constexpr quint64 LogSavePeriodMs = 2000;
+// How often a run appends what it has logged to the log file: a run killed at any moment
+// leaves all its lines but the last tenth of a second's.
+constexpr quint64 LogSavePeriodMs = 100;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
+#include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/SingleInstance.h"
 
@@ -28,7 +29,7 @@ RunOptions TForm1::ReadOptions() const
     options.minHeight = StrToIntDef(EditHeight->text(), 0);
     options.useTrash = CheckBoxUseRecycleBin->isChecked();
     options.protectedFolders = ProgramOwnFolders(); // the program's own files are never cleaned
-    options.trashRecordPath = TrashRecordPath(); // so that Ctrl+Z can undo the run
+    options.trashRecordFolder = TrashRecordFolder(); // so that Ctrl+Z can undo the run
     return options;
 }
 
@@ -63,7 +64,7 @@ void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
         EndRun();
         if (m_undoAfterRun) {
             m_undoAfterRun = false;
-            UndoTrashRunNow();
+            UndoTrashRunNow(m_runRecord);
         }
         break;
     }
@@ -98,9 +99,17 @@ void TForm1::AskToStop()
         m_session->RequestStop();
 }
 
+// A stop signal stops the work at once, and the program ends without its box.
+bool TForm1::StopAsked() const
+{
+    return Console::StopSignal() != 0;
+}
+
 // A command-line run leaves the busy state before its box; a drop's box is shown busy.
 void TForm1::Completed(const RunSummary& summary)
 {
+    if (Console::StopSignal() != 0)
+        return;
     if (summary.origin == Origin::CommandLine)
         SetBusyState(false);
     ShowCompletion(summary);

@@ -425,6 +425,7 @@ void TForm1::SetSettingsEnabled(bool enabled)
                              static_cast<QWidget*>(CheckBoxUseRecycleBin), static_cast<QWidget*>(CheckBoxEnableLog)})
         control->setEnabled(enabled);
     UndoAction->setEnabled(enabled);
+    UndoEarlierAction->setEnabled(enabled);
 }
 
 // The default banner shows at once; a line downloaded in the background takes its place

@@ -20,7 +20,8 @@
 //                       and in the log file as a run goes
 //   app/LogMemo.cpp     LogMemo, the view MemoLog is: the log's lines, selected and copied
 //   app/LinkLabel.cpp   the drop label as a link to the folder chooser
-//   app/Undo.cpp        UndoLastTrashRun: Ctrl+Z puts back what the last trash run trashed
+//   app/Undo.cpp        UndoLastTrashRun: Ctrl+Z puts back what the last trash run trashed;
+//                       UndoRecordedRun: an earlier run, from the log's context menu
 // Below it: engine/ (CleanupRun), log/ (ActivityLog), sponsor/ (SponsoredLink), core/
 // (texts, program paths, errors) and platform/ (what differs between systems).
 
@@ -41,6 +42,7 @@ class QCheckBox;
 class QLabel;
 class LogMemo;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QSessionManager;
 class QTimer;
@@ -66,6 +68,8 @@ public:
     // Undoes the last trash run (UndoLastTrashRun): Ctrl+Z in the window; a context menu
     // may hold it too. Disabled while a run or its preview uses the setting controls.
     QAction* UndoAction = nullptr;
+    // The runs before it that can still be undone, as a list in the log's context menu.
+    QAction* UndoEarlierAction = nullptr;
 
     bool FirstActivationDone;
     bool IsProcessing;
@@ -103,10 +107,10 @@ public:
     RunOptions ReadOptions() const override;
     // Offers to put back the files the last trash run moved to the trash, and does it.
     void UndoLastTrashRun();
-    // The record of the last trash run, beside the log file.
-    static QString TrashRecordPath();
-    // Undoes the last trash run without asking first (the completion box's undo button).
-    void UndoTrashRunNow();
+    // The same for the run of the record at recordPath (one of "Undo an earlier run").
+    void UndoRecordedRun(const QString& recordPath);
+    // Undoes the run of the record without asking first (the completion box's undo button).
+    void UndoTrashRunNow(const QString& recordPath);
     // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
     static QString PathProblem(const QByteArray& path, Refusal why);
 
@@ -147,6 +151,7 @@ private:
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
+    bool StopAsked() const override;
     void Failed(const QString& error) override;
     void Pump() override;
     void OnPhaseChanged(CleanupSession::Phase phase);
@@ -162,6 +167,7 @@ private:
     void EndRun();
     void SetSettingsEnabled(bool enabled);
     void CreateUndoAction();
+    void FillUndoEarlier(QMenu* menu);
     void ShowUndoCompletion(const UndoCounters& counters);
     bool LoadUndo(TrashUndo& undo);
 
@@ -185,6 +191,7 @@ private:
     CleanupSession* m_session = nullptr;
     bool m_askingToStop = false; // the stop question is up
     bool m_undoAfterRun = false; // the completion box's undo button was pressed
+    QString m_runRecord;         // the record of the run that box was about
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).
     QTimer* m_logFlushTimer = nullptr;

@@ -20,7 +20,7 @@ listing() { (cd "$1" && find . -printf '%p %y %s\n' | LC_ALL=C sort); }
 
 # fresh NAME: a generated tree (the same every time) and its own home trash.
 fresh() {
-    rm -rf "$work/$1" "$work/data-$1" "$work/$1.record"
+    rm -rf "$work/$1" "$work/data-$1" "$work/$1.records"
     "$build/bench/make_tree" "$work/$1" "$files" "$folders" >/dev/null
     mkdir -p "$work/data-$1"
     sync
@@ -49,7 +49,7 @@ run_times=(); undo_times=(); peer_times=()
 for i in $(seq "$runs"); do
     fresh ours
     before=$(listing "$work/ours")
-    out=$(XDG_DATA_HOME="$work/data-ours" "$build/bench/undo_bench" "$work/ours" none "$work/ours.record")
+    out=$(XDG_DATA_HOME="$work/data-ours" "$build/bench/undo_bench" "$work/ours" none "$work/ours.records")
     moved=$(sed -n 's/^run [0-9.]* s: \([0-9]*\) moved.*/\1/p' <<<"$out")
     [ "$moved" = "$files" ] || { echo "bench-undo: the run moved $moved of $files files"; echo "$out"; exit 1; }
     [ "$(listing "$work/ours")" = "$before" ] || { echo "bench-undo: the tree is not whole after the undo"; exit 1; }
@@ -60,7 +60,7 @@ for i in $(seq "$runs"); do
     if [ -n "$python" ]; then
         fresh peer
         before=$(listing "$work/peer")
-        XDG_DATA_HOME="$work/data-peer" "$build/bench/undo_bench" "$work/peer" none "$work/peer.record" --run-only >/dev/null
+        XDG_DATA_HOME="$work/data-peer" "$build/bench/undo_bench" "$work/peer" none "$work/peer.records" --run-only >/dev/null
         start=$(date +%s%N)
         count=$(XDG_DATA_HOME="$work/data-peer" PYTHONUTF8=1 "$python" -c "$restore_script" "$work/peer")
         end=$(date +%s%N)

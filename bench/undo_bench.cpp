@@ -3,7 +3,7 @@
 // undoes the run as Ctrl+Z does (the record read, every file put back and logged, the log
 // file). Prints the seconds each took and their ratio.
 //
-// Usage: undo_bench DIR KEEP-LIST RECORD [--run-only]
+// Usage: undo_bench DIR KEEP-LIST RECORD-FOLDER [--run-only]
 #include "LogObserver.h"
 
 #include "engine/CleanupRun.h"
@@ -20,7 +20,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: undo_bench DIR KEEP-LIST RECORD [--run-only]\n");
+        std::fprintf(stderr, "usage: undo_bench DIR KEEP-LIST RECORD-FOLDER [--run-only]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -29,19 +29,22 @@ int main(int argc, char** argv)
     RunOptions options;
     options.keepListText = QString::fromLocal8Bit(argv[2]);
     options.useTrash = true;
-    options.trashRecordPath = QString::fromLocal8Bit(argv[3]);
+    options.trashRecordFolder = QString::fromLocal8Bit(argv[3]);
     const QByteArray folder(argv[1]);
 
     LogObserver runObserver;
     QElapsedTimer clock;
     clock.start();
     RunCounters counters;
+    QString record;
     {
         CleanupRun run(options, runObserver);
         run.CountFiles(folder);
         QStringList keepList;
         ParseKeepList(options.keepListText, keepList);
         counters = run.ProcessFolder(folder, &keepList);
+        run.FinishRecord();
+        record = run.RecordPath();
     }
     bool saved = runObserver.Log().SaveLogFile(logFile);
     const double runSeconds = clock.nsecsElapsed() / 1e9;
@@ -51,7 +54,7 @@ int main(int argc, char** argv)
 
     LogObserver undoObserver;
     clock.start();
-    TrashUndo undo(options.trashRecordPath);
+    TrashUndo undo(record);
     QString reason;
     if (!undo.Load(reason)) {
         std::fprintf(stderr, "the record cannot be read: %s\n", qPrintable(reason));

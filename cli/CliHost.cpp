@@ -6,8 +6,10 @@
 #include "core/TextFunctions.h"
 #include "engine/PreviewTotals.h"
 #include "engine/TrashUndo.h"
+#include "engine/UndoHistory.h"
 #include "platform/Console.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -15,9 +17,10 @@
 namespace {
 
 // How often the progress line is redrawn, and how often a run appends what it has logged
-// to the log file (as the window does, so that a killed run leaves its record).
+// to the log file (as the window does, so that a killed run leaves its lines: all but the
+// last tenth of a second's).
 constexpr qint64 ProgressPeriodMs = 200;
-constexpr qint64 LogSavePeriodMs = 2000;
+constexpr qint64 LogSavePeriodMs = 100;
 // Problems listed after the counts (all the session keeps with --verbose).
 constexpr int ProblemsShown = 10;
 
@@ -34,6 +37,20 @@ QString Size(qint64 bytes)
 QString Duration(qint64 seconds)
 {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// When a run began, in local time.
+QString When(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QStringList Shown(const QList<QByteArray>& paths)
+{
+    QStringList shown;
+    for (const QByteArray& path : paths)
+        shown.append(ShowName(path));
+    return shown;
 }
 
 QString RefusalName(Refusal why)
@@ -63,7 +80,7 @@ CliHost::CliHost(const CliOptions& options, const StoredSettings& settings)
     }
     m_runOptions.useTrash = options.useTrash.value_or(settings.useRecycleBin);
     m_runOptions.protectedFolders = ProgramOwnFolders();
-    m_runOptions.trashRecordPath = TrashRecordFilePath();
+    m_runOptions.trashRecordFolder = TrashRecordFolder();
     m_logEnabled = !options.noLog && settings.enableLog;
 }
 
@@ -104,7 +121,9 @@ int CliHost::Run()
                                 {QStringLiteral("dryRun"), m_options.dryRun},
                                 {QStringLiteral("logFile"), m_logEnabled ? QJsonValue(LogFilePath())
                                                                           : QJsonValue(QJsonValue::Null)}});
-    const int code = ExitCode(m_options.action == CliOptions::Action::Undo ? Undo() : Clean());
+    const int code = ExitCode(m_options.action == CliOptions::Action::Undo      ? Undo()
+                                  : m_options.action == CliOptions::Action::History ? History()
+                                                                                    : Clean());
     m_session = nullptr;
     ClearProgress();
     if (m_options.json) {
@@ -139,31 +158,95 @@ int CliHost::Clean()
     return ExitDone;
 }
 
+int CliHost::History()
+{
+    m_report.insert(QStringLiteral("action"), QStringLiteral("history"));
+    QStringList problems;
+    const QList<RecordedRun> runs = UndoHistory::Undoable(TrashRecordFolder(), TrashRecordFilePath(), &problems);
+    for (const QString& problem : std::as_const(problems))
+        Tell(LoadStr(sUndoRecordUnreadable) + problem);
+    QJsonArray list;
+    if (runs.isEmpty())
+        Say(LoadStr(sUndoNothing));
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const RecordedRun& run = runs.at(i);
+        QString line = LoadStr(sCliHistoryLine)
+                           .arg(QString::number(i + 1), When(run.started), Number(run.files),
+                                Shown(run.chosen).join(QStringLiteral(", ")), run.id);
+        if (!run.ended)
+            line += LoadStr(sCliInterrupted);
+        if (run.inUse)
+            line += LoadStr(sCliInUse);
+        Say(line);
+        list.append(QJsonObject{{QStringLiteral("number"), int(i + 1)},
+                                {QStringLiteral("id"), run.id},
+                                {QStringLiteral("started"), QDateTime::fromMSecsSinceEpoch(run.started).toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("folders"), QJsonArray::fromStringList(Shown(run.chosen))},
+                                {QStringLiteral("files"), run.files},
+                                {QStringLiteral("removedFolders"), run.folders},
+                                {QStringLiteral("interrupted"), !run.ended},
+                                {QStringLiteral("inUse"), run.inUse},
+                                {QStringLiteral("record"), run.path}});
+    }
+    m_report.insert(QStringLiteral("runs"), list);
+    if (!problems.isEmpty()) {
+        m_report.insert(QStringLiteral("error"), problems.join(QLatin1Char('\n')));
+        return ExitProblems;
+    }
+    return ExitDone;
+}
+
 int CliHost::Undo()
 {
     m_report.insert(QStringLiteral("action"), QStringLiteral("undo"));
     m_report.insert(QStringLiteral("undo"), QJsonValue::Null);
-    const QString record = TrashRecordFilePath();
-    auto loaded = std::make_unique<TrashUndo>(record);
+    QStringList problems;
+    const std::optional<RecordedRun> run = m_options.run.isEmpty()
+        ? UndoHistory::Last(TrashRecordFolder(), TrashRecordFilePath(), &problems)
+        : UndoHistory::Find(TrashRecordFolder(), TrashRecordFilePath(), m_options.run);
+    if (!run) {
+        if (!problems.isEmpty()) {
+            // A record that cannot be read is never passed over in silence.
+            const QString text = LoadStr(sUndoRecordUnreadable) + problems.join(QLatin1Char('\n'));
+            m_report.insert(QStringLiteral("error"), text);
+            Tell(text);
+            return ExitProblems;
+        }
+        if (!m_options.run.isEmpty()) {
+            const QString text = LoadStr(sCliNoSuchRun).arg(m_options.run);
+            m_report.insert(QStringLiteral("error"), text);
+            Tell(text);
+            return ExitProblems;
+        }
+        Say(LoadStr(sUndoNothing));
+        m_report.insert(QStringLiteral("undo"), JsonReport::Undo({}, 0));
+        return ExitDone;
+    }
+    m_record = run->path;
+    auto loaded = std::make_unique<TrashUndo>(run->path);
     TrashUndo& undo = *loaded;
     QString reason;
     if (!undo.Load(reason)) {
-        const QString text = LoadStr(sUndoRecordUnreadable) + record + QStringLiteral(" (") + reason + QLatin1Char(')');
+        const QString text = undo.InUse() ? LoadStr(sUndoInUse) + run->path
+                                          : LoadStr(sUndoRecordUnreadable) + run->path + QStringLiteral(" (") + reason
+                + QLatin1Char(')');
         m_report.insert(QStringLiteral("error"), text);
         Tell(text);
-        return ExitProblems;
+        return undo.InUse() ? ExitRefused : ExitProblems;
     }
-    if (undo.Count() == 0) {
+    const QString which = LoadStr(sUndoRunLine).arg(When(run->started), Shown(run->chosen).join(QStringLiteral(", ")));
+    if (undo.Count() == 0 && undo.Folders() == 0) {
         Say(LoadStr(sUndoNothing));
         m_report.insert(QStringLiteral("undo"), JsonReport::Undo({}, 0));
         return ExitDone;
     }
     if (m_options.dryRun) {
+        Say(which);
         Say(LoadStr(sCliUndoCount).arg(Number(undo.Count())));
         m_report.insert(QStringLiteral("undo"), JsonReport::Undo({}, undo.Count()));
         return ExitDone;
     }
-    if (!m_options.yes && !Ask(LoadStr(sUndoQuestion).arg(Number(undo.Count()))))
+    if (!m_options.yes && !Ask(which + QLatin1Char('\n') + LoadStr(sUndoQuestion).arg(Number(undo.Count()))))
         return ExitRefused;
     m_total = undo.Count();
     const int recorded = undo.Count();
@@ -171,6 +254,7 @@ int CliHost::Undo()
     m_session->WaitUntilIdle();
     QJsonObject report = m_report.value(QStringLiteral("undo")).toObject();
     report.insert(QStringLiteral("recorded"), recorded);
+    report.insert(QStringLiteral("record"), run->path);
     m_report.insert(QStringLiteral("undo"), report);
     return ExitDone;
 }
@@ -303,6 +387,8 @@ void CliHost::Completed(const RunSummary& summary)
             lines.append(QStringLiteral("  … (+") + Number(summary.problemCount - shown) + QLatin1Char(')'));
         Tell(lines.join(QLatin1Char('\n')));
     }
+    if (!summary.recordError.isEmpty())
+        Tell(LoadStr(sRecordNotWritten) + summary.recordError);
     if (!summary.Clean())
         m_problems = true;
     result.insert(QStringLiteral("logError"), QJsonValue::Null);
@@ -328,9 +414,10 @@ void CliHost::UndoCompleted(const UndoCounters& counters)
         Tell(lines.join(QLatin1Char('\n')));
         m_problems = true;
     }
+    if (counters.left > 0)
+        Tell(LoadStr(sUndoLeft).arg(Number(counters.left)));
     if (!counters.recordFailure.isEmpty()) {
-        Tell(LoadStr(sUndoRecordNotSpent) + TrashRecordFilePath() + QStringLiteral(" (") + counters.recordFailure
-             + QLatin1Char(')'));
+        Tell(LoadStr(sUndoRecordNotSpent) + m_record + QStringLiteral(" (") + counters.recordFailure + QLatin1Char(')'));
         m_problems = true;
     }
     m_report.insert(QStringLiteral("undo"), JsonReport::Undo(counters, 0));

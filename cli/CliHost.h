@@ -32,7 +32,8 @@ public:
     CliHost(const CliOptions& options, const StoredSettings& settings);
     ~CliHost() override;
 
-    // Cleans the folders of the command line, or undoes the last trash run; the exit code.
+    // Cleans the folders of the command line, undoes a trash run, or lists those that can
+    // be undone; the exit code.
     int Run();
 
     // The options the run takes: the command line over settings.ini.
@@ -41,6 +42,7 @@ public:
 private:
     int Clean();
     int Undo();
+    int History();
     int ExitCode(int code) const;
 
     // SessionHost
@@ -79,6 +81,7 @@ private:
     bool m_notConfirmed = false; // asked, and not answered yes
     bool m_problems = false;
     bool m_stopAsked = false;
+    QString m_record; // the record an undo spends
 
     // Progress: files done over all folders, against the previews' total.
     QElapsedTimer m_clock;    // since the start

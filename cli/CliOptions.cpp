@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Option { Keep, Permanent, Trash, SmallImages, DryRun, Yes, Json, NoLog, Undo, Quiet, Verbose, Help, Version };
+enum class Option { Keep, Permanent, Trash, SmallImages, DryRun, Yes, Json, NoLog, Undo, History, Quiet, Verbose, Help, Version };
 
 struct OptionName {
     char shortName; // 0: long only
@@ -25,6 +25,7 @@ constexpr OptionName Options[] = {
     {0, "json", Option::Json, false},
     {0, "no-log", Option::NoLog, false},
     {0, "undo", Option::Undo, false},
+    {0, "history", Option::History, false},
     {'q', "quiet", Option::Quiet, false},
     {'v', "verbose", Option::Verbose, false},
     {'h', "help", Option::Help, false},
@@ -73,6 +74,7 @@ std::optional<CliOptions> ParseCliOptions(const QList<QByteArray>& arguments, QS
     bool permanent = false;
     bool trash = false;
     bool undo = false;
+    bool history = false;
     bool help = false;
     bool version = false;
 
@@ -98,6 +100,7 @@ std::optional<CliOptions> ParseCliOptions(const QList<QByteArray>& arguments, QS
         case Option::Json: options.json = true; break;
         case Option::NoLog: options.noLog = true; break;
         case Option::Undo: undo = true; break;
+        case Option::History: history = true; break;
         case Option::Quiet: options.quiet = true; break;
         case Option::Verbose: options.verbose = true; break;
         case Option::Help: help = true; break;
@@ -174,11 +177,22 @@ std::optional<CliOptions> ParseCliOptions(const QList<QByteArray>& arguments, QS
     }
     if (permanent || trash)
         options.useTrash = trash;
-    if (undo) {
-        if (!options.folders.isEmpty()) {
+    if (history) {
+        if (undo || !options.folders.isEmpty()) {
             error = LoadStr(sCliUndoWithFolders);
             return std::nullopt;
         }
+        options.action = CliOptions::Action::History;
+        return options;
+    }
+    if (undo) {
+        // One argument at most: the run to undo.
+        if (options.folders.size() > 1) {
+            error = LoadStr(sCliUndoWithFolders);
+            return std::nullopt;
+        }
+        if (!options.folders.isEmpty())
+            options.run = QString::fromUtf8(options.folders.takeFirst());
         options.action = CliOptions::Action::Undo;
         return options;
     }

@@ -62,7 +62,8 @@ int RunCliProgram(const QList<QByteArray>& arguments)
         Print(stdout, QStringLiteral("marrowgate-cli " MRGT_VERSION));
         return ExitDone;
     case CliOptions::Action::Clean:
-    case CliOptions::Action::Undo: break;
+    case CliOptions::Action::Undo:
+    case CliOptions::Action::History: break;
     }
     CliHost host(*options, ReadStoredSettings(SettingsFilePath()));
     return host.Run();

@@ -64,7 +64,9 @@ QJsonObject Result(const RunSummary& summary, double seconds)
             {QStringLiteral("trash"), summary.trashRun},
             {QStringLiteral("seconds"), qRound(seconds * 1000) / 1000.0},
             {QStringLiteral("problems"), problems},
-            {QStringLiteral("problemCount"), summary.problemCount}};
+            {QStringLiteral("problemCount"), summary.problemCount},
+            {QStringLiteral("record"), TextOrNull(summary.recordPath)},
+            {QStringLiteral("recordError"), TextOrNull(summary.recordError)}};
 }
 
 QJsonObject Undo(const UndoCounters& counters, int recorded)
@@ -77,6 +79,7 @@ QJsonObject Undo(const UndoCounters& counters, int recorded)
             {QStringLiteral("restored"), counters.restored},
             {QStringLiteral("failed"), counters.failed},
             {QStringLiteral("stopped"), counters.stopped},
+            {QStringLiteral("left"), counters.left},
             {QStringLiteral("failures"), failures},
             {QStringLiteral("recordError"), TextOrNull(counters.recordFailure)}};
 }

@@ -139,6 +139,11 @@ QString LogFilePath()
     return LogFolder() + QStringLiteral("mrgt_log.txt");
 }
 
+QString TrashRecordFolder()
+{
+    return LogFolder() + QStringLiteral("mrgt_undo/");
+}
+
 QString TrashRecordFilePath()
 {
     return LogFolder() + QStringLiteral("mrgt_undo.txt");

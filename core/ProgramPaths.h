@@ -60,8 +60,11 @@ const ProgramFiles& CurrentProgramFiles();
 QString SettingsFolder();
 QString LogFolder();
 
-// The log file, and the record of the last trash run kept beside it (for its undo).
+// The log file; the folder of the records of trash runs kept beside it (for their undo,
+// one file a run: engine/TrashRecord), with a trailing "/"; and the single record that
+// versions before it kept there, still read.
 QString LogFilePath();
+QString TrashRecordFolder();
 QString TrashRecordFilePath();
 
 // The folders a cleanup never enters: the program's folder, the folders of its settings

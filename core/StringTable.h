@@ -34,6 +34,11 @@ enum StringId : int {
     sUndoPlaceTaken = 1047,
     sUndoRecordUnreadable = 1048,
     sUndoRecordNotSpent = 1049,
+    sUndoInUse = 1050,
+    sUndoLeft = 1051,
+    sRecordNotWritten = 1052,
+    sUndoEarlier = 1053,
+    sUndoRunLine = 1054,
 
     // The preview in the confirmation, stopping a run, and the end of a run.
     sPreviewToTrash = 1100,
@@ -104,6 +109,10 @@ enum StringId : int {
     sCliSmallImages = 1318,
     sCliError = 1319,
     sCliNoValue = 1320,
+    sCliHistoryLine = 1321,
+    sCliNoSuchRun = 1322,
+    sCliInterrupted = 1323,
+    sCliInUse = 1324,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -4,6 +4,8 @@
 #include "engine/TrashRecord.h"
 #include "platform/Trash.h"
 
+#include <QDateTime>
+
 
 namespace {
 
@@ -41,6 +43,7 @@ CleanupRun::CleanupRun(RunOptions options, RunObserver& observer)
     : m_options(std::move(options))
     , m_observer(observer)
     , m_trash(std::make_unique<Trash>()) // it also knows the trash folders, which are never walked
+    , m_started(QDateTime::currentMSecsSinceEpoch())
 {
     for (const QByteArray& folder : std::as_const(m_options.protectedFolders)) {
         const FolderHandle handle = FolderHandle::Open(folder);
@@ -70,6 +73,7 @@ std::optional<RunCounters> CleanupRun::RunFolder(ChosenFolder& chosen, int total
     if (!chosen.isFolder)
         return std::nullopt;
     Protect(chosen);
+    RecordChosen(chosen);
     AddLog(Separator);
     AddLog(QStringLiteral("Starting processing folder: ") + chosen.shown);
     AddLog(QStringLiteral("Excluding extensions: ") + m_options.keepListText);

@@ -15,8 +15,8 @@
 //   engine/FolderWalk.cpp       CountFiles / ProcessFolder / IsFolderEmpty: the walk by handle
 //   engine/CompanionFolder.cpp  RemoveHtmlFile / MakeTempName
 //   engine/Removal.cpp          RemoveFile (platform/Trash or permanent)
-//   engine/RunRecord.cpp        the record of the last trash run (engine/TrashRecord), for
-//                               the undo (engine/TrashUndo)
+//   engine/RunRecord.cpp        the record of the trash run (engine/TrashRecord), for its
+//                               undo (engine/TrashUndo)
 //   engine/KeepList.cpp         ParseKeepList
 //   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
 
@@ -46,10 +46,10 @@ struct RunOptions {
     int minHeight = 0;
     bool useTrash = true;           // else removals are permanent
     QList<QByteArray> protectedFolders; // never entered: the program's own folders
-    // The record of the last trash run, started afresh by the run's first removal (in
-    // either mode) and written as files go to the trash; empty: no record is kept. A run
-    // that removes nothing (a preview) is given none.
-    QString trashRecordPath;
+    // The folder of the records of trash runs (engine/TrashRecord): a trash run makes its
+    // own there when it first moves a file or removes a folder, and writes each as it goes;
+    // empty: no record is kept. A run that removes nothing, or removes for good, makes none.
+    QString trashRecordFolder;
     // How many threads walk and remove at once (FolderPool::DefaultWorkers: one per core).
     // With more than one, the observer is called from all of them.
     int workers = 1;
@@ -200,22 +200,38 @@ private:
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
 
-    // The record of the last trash run: begun before the first removal, an entry per file
-    // in the trash, written out when the run ends. A failure is logged once.
-    void BeginRecord();
+    // The record of this trash run: made by its first move, a line per file in the trash,
+    // ended when the run ends. A failure is logged once, and nothing is recorded after it.
+    bool StartRecord();
     void Record(const TrashedEntry& entry);
     // A folder removed (for good, in either mode), with its permission bits: recorded in a
     // trash run, so that the undo makes it again.
     void RecordFolder(const FolderHandle& parent, const QByteArray& name, uint mode);
-    void FinishRecord();
+    // A chosen folder the run cleans, where it really is.
+    void RecordChosen(const ChosenFolder& chosen);
     void RecordFailed(const QString& reason);
+
+public:
+    // The record's last line, once the run is over (the run's end does it too).
+    void FinishRecord();
+    // The record of this run (engine/TrashRecord), once made; empty when it made none.
+    QString RecordPath() const;
+    // Why the record could not be written (its place and the reason); empty when it could.
+    QString RecordFailure() const;
+
+private:
 
     RunOptions m_options;
     RunObserver& m_observer;
     std::unique_ptr<Trash> m_trash; // used by every worker at once
-    std::mutex m_recordLock; // the undo record takes one worker's entry at a time
+    mutable std::mutex m_recordLock; // the undo record takes one worker's entry at a time
     QList<EntryId> m_protected; // the program's own folders, as they were when the run began
     std::atomic<bool> m_stopped{false};
-    std::unique_ptr<TrashRecord> m_record; // once begun, while it can be written (m_recordLock)
-    std::atomic<bool> m_recordBegun{false};
+    // All under m_recordLock: the record once made, while it can be written; the run's
+    // start and chosen folders, for it; what went wrong with it.
+    std::unique_ptr<TrashRecord> m_record;
+    qint64 m_started = 0;
+    QList<QByteArray> m_chosen;
+    QString m_recordPath;
+    QString m_recordFailure;
 };

@@ -309,6 +309,11 @@ void CleanupSession::RunChosen()
             break;
     }
     m_summary.stopped = run.Stopped();
+    run.FinishRecord();
+    m_summary.recordPath = run.RecordPath();
+    m_summary.recordError = run.RecordFailure();
+    if (!m_summary.recordError.isEmpty())
+        Problem(QStringLiteral("Undo record not written: ") + m_summary.recordError);
 }
 
 // The error is logged, the lines so far saved, the session idle again: then it is shown.

@@ -54,12 +54,15 @@ struct RunSummary {
                             // nothing to keep, changed since the confirmation) and folders or
                             // entries the walk skipped for a reason (see the log)
     int stayed = 0;         // files that stay: kept, or not reached after a stop
+    QString recordPath;     // the record of a trash run that moved anything (its undo)
+    QString recordError;    // why that record could not be written (its place and the
+                            // reason): what went after is not recorded; counted as a problem
     static constexpr int ShownProblems = 100;
     QStringList problems;   // the first failures and skips, with their reasons
     int problemCount = 0;
 
     // Nothing failed, nothing was skipped for a reason, nothing was stopped, and nothing
-    // else went wrong (a companion folder left under its temporary name).
+    // else went wrong (a companion folder left under its temporary name, the record).
     bool Clean() const { return !stopped && failed == 0 && skipped == 0 && problemCount == 0; }
 };
 
@@ -107,7 +110,7 @@ public:
         Previewing, // the chosen folders are walked, nothing removed
         Confirming, // the host asks the user
         Running,    // files are removed
-        Undoing,    // the last trash run is put back
+        Undoing,    // a trash run is put back
     };
     Q_ENUM(Phase)
 
@@ -136,7 +139,7 @@ public:
     // Files examined by the preview, or in the chosen folder being cleaned.
     int FilesExamined() const { return m_filesExamined; }
 
-    // Starts putting back the last trash run (undo, loaded), then reports; false when the
+    // Starts putting back a trash run (undo, loaded), then reports; false when the
     // session is busy and nothing was done.
     bool Undo(std::unique_ptr<TrashUndo> undo);
 

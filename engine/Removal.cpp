@@ -11,7 +11,6 @@ bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, 
 {
     QString reason;
     try {
-        BeginRecord(); // the record of the last trash run is this run's from here on
         if (!m_options.useTrash) {
             const int error = folder.DeleteFile(name);
             if (error == 0)
@@ -21,9 +20,7 @@ bool CleanupRun::RemoveFile(const FolderHandle& folder, const QByteArray& name, 
             // The workers move their files side by side; only the record is one at a time.
             TrashedEntry placed;
             if (m_trash->MoveToTrash(folder, name, path, &placed, &reason)) {
-                const std::lock_guard lock(m_recordLock);
-                if (m_record)
-                    Record(placed);
+                Record(placed); // at once: a run killed now leaves its line
                 return true;
             }
         }

@@ -2,34 +2,58 @@
 
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
-#include "engine/TrashRecord.h"
+#include "engine/UndoHistory.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 
 TrashUndo::TrashUndo(QString recordPath)
     : m_recordPath(std::move(recordPath))
 {
 }
 
-namespace {
-
-// How often the record is brought up to date while an undo goes.
-constexpr qint64 SpendPeriodMs = 2000;
-
-} // namespace
+TrashUndo::~TrashUndo() = default;
 
 bool TrashUndo::Load(QString& reason)
 {
-    return TrashRecord::Read(m_recordPath, m_entries, m_folders, reason);
+    m_record.reset();
+    m_recovered = 0;
+    bool busy = false;
+    m_record = TrashRecord::OpenToSpend(m_recordPath, m_contents, busy, reason);
+    m_inUse = busy;
+    if (!m_record)
+        return false;
+    if (m_contents.started > 0 && m_contents.ended == 0)
+        Recover();
+    return true;
 }
 
-bool TrashUndo::Spend(QString& reason)
+// A run that ended without its last line was killed (or its system went down): the files
+// it moved last may have no line. The trash's records of files from inside its folders
+// that went while it ran (before the next run began) and that no line names are its own:
+// they are recorded now. A trash record whose file never moved (the run was killed between
+// the two) is removed, so that no trash lists a file that is where it was.
+void TrashUndo::Recover()
 {
-    if (TrashRecord::Write(m_recordPath, m_entries, m_folders, reason))
-        return true;
-    if (reason.isEmpty())
-        reason = QStringLiteral("unknown error");
-    return false;
+    QList<QByteArray> trashFolders;
+    for (const TrashedEntry& entry : std::as_const(m_contents.entries)) {
+        if (!trashFolders.contains(entry.trashFolder))
+            trashFolders.append(entry.trashFolder);
+    }
+    const qint64 next = UndoHistory::NextStart(m_recordPath);
+    const qint64 until = next > 0 ? next : QDateTime::currentMSecsSinceEpoch();
+    Trash trash;
+    const QList<TrashedEntry> found = trash.FindTrashed(trashFolders, m_contents.chosen, m_contents.started, until);
+    for (const TrashedEntry& entry : found) {
+        if (m_contents.recorded.contains(entry.trashFolder + '/' + entry.name))
+            continue;
+        QString reason;
+        if (!m_record->Add(entry, reason))
+            break; // then it stays in the trash, as it would have
+        m_contents.recorded.insert(entry.trashFolder + '/' + entry.name);
+        m_contents.entries.append(entry);
+        m_contents.entryItems.append(++m_contents.items);
+        ++m_recovered;
+    }
 }
 
 UndoCounters TrashUndo::Run(RunObserver& observer)
@@ -37,8 +61,6 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
     UndoCounters counters;
     Trash trash;
     observer.ProgressStart(Count() + Folders());
-    QElapsedTimer sinceSpent;
-    sinceSpent.start();
     const auto failed = [&](const QByteArray& path, RestoreResult result, const QString& reason) {
         ++counters.failed;
         if (counters.failures.size() < MaxFailures)
@@ -50,23 +72,28 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
         counters.stopped = !observer.GoOn();
         return !counters.stopped;
     };
-    // What was tried leaves the record now and then, so that little is tried twice.
-    const auto spendNowAndThen = [&] {
-        if (!sinceSpent.hasExpired(SpendPeriodMs))
+    // What was tried leaves the record at once, unless the system refused it: then a later
+    // undo tries again.
+    const auto spend = [&](int item, RestoreResult result) {
+        if (result == RestoreResult::Failed) {
+            ++counters.left;
             return;
-        sinceSpent.start();
+        }
         QString reason;
-        if (!Spend(reason) && counters.recordFailure.isEmpty())
+        if (m_record && !m_record->Spend(item, reason) && counters.recordFailure.isEmpty())
             counters.recordFailure = reason;
     };
 
     // The folders first, parents before their subfolders (the record has them deepest
     // first): each made with its own mode before any file goes into it.
-    while (!m_folders.isEmpty() && goOn()) {
-        const RemovedFolder folder = m_folders.takeLast();
+    while (!m_contents.folders.isEmpty() && goOn()) {
+        const RemovedFolder folder = m_contents.folders.takeLast();
+        const int item = m_contents.folderItems.takeLast();
         QString reason;
         bool made = false;
-        const RestoreResult result = trash.RestoreFolder(folder.path, folder.mode, made, reason);
+        const RestoreResult result = folder.attributes == FolderHandle::ModeIsAttributes
+            ? trash.RestoreFolder(folder.path, folder.mode, made, reason)
+            : trash.RestoreFolder(folder.path, folder.attributes ? 0700 : 0, made, reason); // another system's
         if (result != RestoreResult::Restored) {
             failed(folder.path, result, reason);
             observer.AddLog(QStringLiteral("Failed to restore folder: ") + ShowName(folder.path));
@@ -74,13 +101,14 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
             ++counters.folders;
             observer.AddLog(QStringLiteral("Restored folder: ") + ShowName(folder.path));
         }
-        spendNowAndThen();
+        spend(item, result);
     }
 
-    while (!m_entries.isEmpty() && goOn()) {
-        const TrashedEntry entry = m_entries.takeFirst();
+    while (!m_contents.entries.isEmpty() && !counters.stopped && goOn()) {
+        const TrashedEntry entry = m_contents.entries.takeFirst();
+        const int item = m_contents.entryItems.takeFirst();
         QString reason;
-        const RestoreResult result = trash.Restore(entry, reason);
+        RestoreResult result = trash.Restore(entry, reason);
         if (result == RestoreResult::Restored) {
             ++counters.restored;
             observer.AddLog(QStringLiteral("Restored: ") + ShowName(entry.original));
@@ -93,12 +121,14 @@ UndoCounters TrashUndo::Run(RunObserver& observer)
             failed(entry.original, result, reason);
             observer.AddLog(QStringLiteral("Failed to restore: ") + ShowName(entry.original));
         }
-        spendNowAndThen();
+        spend(item, result);
     }
-    // Spent: what was tried is not tried again; what a stop left stays for the next undo.
+    // What a stop left stays for the next undo too.
+    counters.left += int(m_contents.entries.size() + m_contents.folders.size());
     QString reason;
-    if (!Spend(reason))
+    if (m_record && !m_record->Sync(reason) && counters.recordFailure.isEmpty())
         counters.recordFailure = reason;
+    m_record.reset(); // let go: the next undo may take it
     return counters;
 }
 

@@ -46,6 +46,7 @@ void WatchStopSignals()
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal closed, the SSH session ended
 }
 
 int StopSignal()

@@ -15,6 +15,7 @@ enum class Call {
     OpenFolder, // a subfolder opened to be walked (FolderHandle::OpenChild)
     List,       // a folder's listing, which then fails before its first entry (FolderReader)
     Status,     // an entry's status read by a listing: a folder's, or one of unknown kind
+    Restore,    // a file moved back from the trash (Trash::Restore)
 };
 
 class Injection

@@ -54,8 +54,11 @@ public:
     void Close();
 
     EntryId Id() const;
-    // The folder's permission bits (07777); 0 when the system cannot tell.
+    // The folder's permission bits (07777), or where ModeIsAttributes (Windows) its
+    // attributes (read-only, hidden, system, archive, not indexed); 0 when the system
+    // cannot tell.
     uint Mode() const;
+    static const bool ModeIsAttributes;
     // The mount this folder is on (bind mounts are mounts of their own); where the system
     // cannot tell, its file system.
     quint64 MountId() const;

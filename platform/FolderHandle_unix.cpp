@@ -178,6 +178,8 @@ EntryId FolderHandle::Id() const
     return IdOf(st);
 }
 
+const bool FolderHandle::ModeIsAttributes = false;
+
 uint FolderHandle::Mode() const
 {
     struct stat st;

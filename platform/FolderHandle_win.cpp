@@ -241,11 +241,18 @@ EntryId FolderHandle::Id() const
 }
 
 // Windows keeps no permission bits: a folder's security comes from its ACL, which a folder
-// made again inherits from the folder it is made in. The undo's folder recreation has no
-// mode to give, so none is read (Trash::RestoreFolder ignores it here).
+// made again inherits from the folder it is made in. What the undo gives a folder it makes
+// again is its attributes (Trash::RestoreFolder).
+const bool FolderHandle::ModeIsAttributes = true;
+
 uint FolderHandle::Mode() const
 {
-    return 0;
+    FileSystem::EntryInfo info;
+    if (!IsOpen() || !InfoOf(Raw(m_handle), info))
+        return 0;
+    return uint(info.attributes
+                & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+                   | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
 }
 
 quint64 FolderHandle::MountId() const

@@ -62,8 +62,22 @@ public:
     bool ReadAll(QByteArray& bytes, QString& reason) const;
 
     // Adds bytes at the end (the file opened with Mode::Append). On a failure the file is
-    // cut back to the size it had, so no part of bytes stays behind.
-    bool Append(const QByteArray& bytes, QString& reason);
+    // cut back to the size it had, so no part of bytes stays behind. With sync the bytes are
+    // on the disk when it returns; without, they are the system's (they outlive the
+    // program, killed or not) and reach the disk with the next Sync.
+    bool Append(const QByteArray& bytes, QString& reason, bool sync = true);
+    // Waits until what was written is on the disk.
+    bool Sync(QString& reason);
+
+    // The lock that lets one program at a time write a file of the program's own (flock on
+    // Linux, LockFileEx on a byte past any data on Windows, so that readers are never
+    // kept out). Held until the file is closed; a program that ends in any way lets it go.
+    enum class LockResult { Locked, HeldElsewhere, Failed };
+    // wait: wait for another program to let it go; else HeldElsewhere at once.
+    LockResult Lock(bool wait, QString& reason);
+
+    // Removes the open file's name from its folder (the file is closed).
+    bool Remove(QString& reason);
 
     // Replaces the whole contents of the open file (opened with Mode::ReadWrite), keeping its owner and
     // mode. On a failure the file keeps its old contents. current: what it holds now, when the

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,14 +271,14 @@ bool RegularFile::ReadAll(QByteArray& bytes, QString& reason) const
     return ReadAt(0, Size(), bytes, reason);
 }
 
-bool RegularFile::Append(const QByteArray& bytes, QString& reason)
+bool RegularFile::Append(const QByteArray& bytes, QString& reason, bool sync)
 {
     struct stat st;
     if (fstat(m_state->fd, &st) != 0) {
         reason = ErrorText(errno);
         return false;
     }
-    if (!WriteAll(m_state->fd, bytes) || fdatasync(m_state->fd) != 0) {
+    if (!WriteAll(m_state->fd, bytes) || (sync && fdatasync(m_state->fd) != 0)) {
         const int error = errno;
         if (ftruncate(m_state->fd, st.st_size) != 0) {
             // Nothing more can be done: the reason below still tells the failure.
@@ -286,6 +287,37 @@ bool RegularFile::Append(const QByteArray& bytes, QString& reason)
         return false;
     }
     return true;
+}
+
+bool RegularFile::Sync(QString& reason)
+{
+    if (fdatasync(m_state->fd) == 0)
+        return true;
+    reason = ErrorText(errno);
+    return false;
+}
+
+RegularFile::LockResult RegularFile::Lock(bool wait, QString& reason)
+{
+    for (;;) {
+        if (flock(m_state->fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            return LockResult::Locked;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return LockResult::HeldElsewhere;
+        reason = ErrorText(errno);
+        return LockResult::Failed;
+    }
+}
+
+bool RegularFile::Remove(QString& reason)
+{
+    const int error = unlinkat(m_state->folder, m_state->name.constData(), 0) == 0 ? 0 : errno;
+    Close();
+    if (error)
+        reason = ErrorText(error);
+    return error == 0;
 }
 
 bool RegularFile::Replace(const QByteArray& bytes, QString& reason, const QByteArray* current)

@@ -259,20 +259,55 @@ bool RegularFile::ReadAll(QByteArray& bytes, QString& reason) const
     return ReadAt(0, Size(), bytes, reason);
 }
 
-bool RegularFile::Append(const QByteArray& bytes, QString& reason)
+bool RegularFile::Append(const QByteArray& bytes, QString& reason, bool sync)
 {
     const qint64 size = SizeOf(m_state->file);
     if (size < 0) {
         reason = ErrorText(int(GetLastError()));
         return false;
     }
-    if (!WriteAll(m_state->file, bytes.constData(), bytes.size(), size) || !FlushFileBuffers(m_state->file)) {
+    if (!WriteAll(m_state->file, bytes.constData(), bytes.size(), size) || (sync && !FlushFileBuffers(m_state->file))) {
         const DWORD error = GetLastError();
         SetSize(m_state->file, size); // no part of bytes stays behind
         reason = ErrorText(int(error));
         return false;
     }
     return true;
+}
+
+bool RegularFile::Sync(QString& reason)
+{
+    if (FlushFileBuffers(m_state->file))
+        return true;
+    reason = ErrorText(int(GetLastError()));
+    return false;
+}
+
+RegularFile::LockResult RegularFile::Lock(bool wait, QString& reason)
+{
+    // One byte far past any data: a lock on Windows keeps other programs from the bytes it
+    // covers, and readers must still read the file.
+    OVERLAPPED place{};
+    place.Offset = 0xFFFFFFFFu;
+    place.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(m_state->file, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &place))
+        return LockResult::Locked;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return LockResult::HeldElsewhere;
+    reason = ErrorText(int(error));
+    return LockResult::Failed;
+}
+
+bool RegularFile::Remove(QString& reason)
+{
+    const QByteArray name = ByteName(m_state->name.data(), m_state->name.size());
+    const FolderHandle folder = std::move(m_state->folder);
+    Close();
+    const int error = folder.DeleteFile(name);
+    if (error)
+        reason = ErrorText(error);
+    return error == 0;
 }
 
 bool RegularFile::Replace(const QByteArray& bytes, QString& reason, const QByteArray* current)

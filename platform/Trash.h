@@ -3,6 +3,7 @@
 #include "platform/FolderHandle.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,14 @@ public:
     // whether it was made; a folder already there is left as it is (Restored, not made).
     // reason tells why when the result is not Restored. Never throws.
     RestoreResult RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason);
+
+    // The files in the trash (the home trash, and trashFolders) whose trash record names a
+    // place inside one of folders and a deletion time from `from` to until (ms since the
+    // epoch; the trash keeps whole seconds): what a run that was killed moved there before
+    // it could record it. A trash record there whose file never moved and stands in its
+    // place is removed. Restores come from the same thread.
+    QList<TrashedEntry> FindTrashed(const QList<QByteArray>& trashFolders, const QList<QByteArray>& folders,
+                                    qint64 from, qint64 until);
 
     // True when something stands at the absolute path, reached through real folders only:
     // a file that has left the trash may have been put back already.

@@ -1,12 +1,16 @@
 #include "platform/Trash.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileSystemFaults.h"
+#include "platform/FolderReader.h"
 #include "platform/FolderHandle_unix.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -227,7 +231,7 @@ bool OwnedBy(const FolderHandle& folder, uid_t owner)
 
 // The place a .trashinfo records (its Path key in the [Trash Info] group), percent-decoded:
 // 0, or the errno of the failure (ENOENT: no record; EINVAL: no place in it).
-int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByteArray& path)
+int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByteArray& path, QByteArray* date = nullptr)
 {
     constexpr qint64 MaxRecord = 64 * 1024;
     const int fd = openat(NativeHandle(info), infoName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -262,12 +266,12 @@ int ReadRecordedPath(const FolderHandle& info, const QByteArray& infoName, QByte
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.startsWith('['))
             inGroup = line == "[Trash Info]";
-        else if (inGroup && line.startsWith("Path=")) {
+        else if (inGroup && line.startsWith("Path="))
             path = QByteArray::fromPercentEncoding(line.mid(5));
-            return path.isEmpty() ? EINVAL : 0;
-        }
+        else if (inGroup && date && line.startsWith("DeletionDate="))
+            *date = line.mid(13);
     }
-    return EINVAL;
+    return path.isEmpty() ? EINVAL : 0;
 }
 
 } // namespace
@@ -917,7 +921,9 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
             reason = FileSystem::ErrorText(error);
             return RestoreResult::Failed;
         }
-        error = trash->files.MoveNoReplace(entry.name, m_state->lastPlaceFolder, base);
+        error = FileSystemFaults::Fail(FileSystemFaults::Call::Restore);
+        if (error == 0)
+            error = trash->files.MoveNoReplace(entry.name, m_state->lastPlaceFolder, base);
         if (error == EEXIST || error == ENOTEMPTY) {
             reason = QStringLiteral("something else is there now");
             return RestoreResult::PlaceTaken;
@@ -937,4 +943,57 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
         reason = QStringLiteral("out of memory");
         return RestoreResult::Failed;
     }
+}
+
+QList<TrashedEntry> Trash::FindTrashed(const QList<QByteArray>& trashFolders, const QList<QByteArray>& folders,
+                                       qint64 from, qint64 until)
+{
+    QList<TrashedEntry> found;
+    try {
+        QList<QByteArray> trashes = trashFolders;
+        if (!m_state->homeTrash.isEmpty() && !trashes.contains(m_state->homeTrash))
+            trashes.prepend(m_state->homeTrash);
+        const qsizetype suffix = qsizetype(sizeof InfoSuffix - 1);
+        for (const QByteArray& path : std::as_const(trashes)) {
+            int error = 0;
+            TrashFolder* trash = m_state->Source(path, error);
+            if (!trash)
+                continue;
+            FolderReader reader(trash->info);
+            FolderReader::Entry item;
+            QList<QByteArray> names;
+            while (reader.Next(item)) {
+                if (item.kind == FolderReader::Kind::File && item.name.endsWith(InfoSuffix) && item.name.size() > suffix)
+                    names.append(item.name.toByteArray());
+            }
+            for (const QByteArray& infoName : std::as_const(names)) {
+                QByteArray recorded;
+                QByteArray date;
+                if (ReadRecordedPath(trash->info, infoName, recorded, &date) != 0)
+                    continue;
+                const QByteArray place = recorded.startsWith('/') || trash->topdir.isEmpty() ? recorded : trash->topdir + recorded;
+                const bool inside = std::any_of(folders.cbegin(), folders.cend(), [&](const QByteArray& folder) {
+                    return place.startsWith(folder.endsWith('/') ? folder : folder + '/');
+                });
+                // The trash keeps local time to the second.
+                const QDateTime when = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+                const qint64 at = when.isValid() ? when.toMSecsSinceEpoch() : -1;
+                if (!inside || at < from - 999 || at > until)
+                    continue;
+                const QByteArray name = infoName.chopped(suffix);
+                EntryId id;
+                bool isFolder = false;
+                if (trash->files.EntryInfo(name, id, isFolder)) {
+                    if (!isFolder)
+                        found.append({path, name, place});
+                } else if (errno == ENOENT && IsInPlace(place)) {
+                    // Its file never went: the run ended between the record and the move.
+                    unlinkat(NativeHandle(trash->info), infoName.constData(), 0);
+                }
+            }
+        }
+    } catch (...) {
+        // Out of memory: what was found so far.
+    }
+    return found;
 }

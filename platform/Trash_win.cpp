@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle_win.h"
 
 #include <QFile>
@@ -462,8 +463,10 @@ bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
 RestoreResult Trash::RestoreFolder(const QByteArray& path, uint mode, bool& made, QString& reason)
 {
     // Windows has no mode bits: the folder takes the security its parent passes on, as
-    // Explorer's restore gives it.
-    Q_UNUSED(mode);
+    // Explorer's restore gives it, and the attributes it had (FolderHandle::Mode).
+    const ULONG attributes = ULONG(mode)
+        & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+           | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     made = false;
     reason.clear();
     try {
@@ -491,7 +494,7 @@ RestoreResult Trash::RestoreFolder(const QByteArray& path, uint mode, bool& made
         if (there)
             return RestoreResult::Restored; // there already: as it is
         DWORD error = 0;
-        const HANDLE folder = MakeFolderRelative(FolderHandleOf(parent), WideName(base), FolderAccess, 0, &error);
+        const HANDLE folder = MakeFolderRelative(FolderHandleOf(parent), WideName(base), FolderAccess, attributes, &error);
         if (folder == INVALID_HANDLE_VALUE) {
             reason = ErrorText(int(error));
             return RestoreResult::Failed;
@@ -589,7 +592,9 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
         const FolderHandle place = ReachFolder(expected.left(slash), reason);
         if (!place.IsOpen())
             return RestoreResult::Failed;
-        error = RenameOpenEntry(file, FolderHandleOf(place), WideName(name));
+        error = DWORD(FileSystemFaults::Fail(FileSystemFaults::Call::Restore));
+        if (error == 0)
+            error = RenameOpenEntry(file, FolderHandleOf(place), WideName(name));
         if (error == ERROR_ALREADY_EXISTS) {
             reason = ErrorText(int(error));
             return RestoreResult::PlaceTaken;
@@ -604,4 +609,11 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
         reason = QStringLiteral("out of memory");
         return RestoreResult::Failed;
     }
+}
+
+// The bin's $I records are not searched yet: a killed run's last unrecorded moves stay in
+// the bin, where Explorer restores them.
+QList<TrashedEntry> Trash::FindTrashed(const QList<QByteArray>&, const QList<QByteArray>&, qint64, qint64)
+{
+    return {};
 }

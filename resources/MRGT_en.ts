@@ -114,6 +114,26 @@ Please wait a little longer.</translation>
         <source>1049</source>
         <translation>Could not update the undo record: </translation>
     </message>
+    <message id="1050">
+        <source>1050</source>
+        <translation>The undo record is in use by another Marrowgate program (a run or an undo going on). Try again when it has ended: </translation>
+    </message>
+    <message id="1051">
+        <source>1051</source>
+        <translation>%1 stay in the record; the next undo tries them again.</translation>
+    </message>
+    <message id="1052">
+        <source>1052</source>
+        <translation>The undo record could not be written. Files that were not recorded cannot be undone (they are in the trash): </translation>
+    </message>
+    <message id="1053">
+        <source>1053</source>
+        <translation>Undo an earlier run</translation>
+    </message>
+    <message id="1054">
+        <source>1054</source>
+        <translation>The run of %1: %2</translation>
+    </message>
     <message id="1100">
         <source>1100</source>
         <translation>Files go to the trash.</translation>
@@ -329,7 +349,7 @@ Try 'marrowgate-cli --help' for more.</translation>
     </message>
     <message id="1306">
         <source>1306</source>
-        <translation>--undo takes no folder</translation>
+        <translation>--undo takes one run at most and no folder; --history takes nothing</translation>
     </message>
     <message id="1307">
         <source>1307</source>
@@ -386,6 +406,22 @@ Try 'marrowgate-cli --help' for more.</translation>
     <message id="1320">
         <source>1320</source>
         <translation>option %1 takes no value</translation>
+    </message>
+    <message id="1321">
+        <source>1321</source>
+        <translation>%1  %2  %3 files  %4  [%5]</translation>
+    </message>
+    <message id="1322">
+        <source>1322</source>
+        <translation>There is no run %1 to undo (marrowgate-cli --history lists them)</translation>
+    </message>
+    <message id="1323">
+        <source>1323</source>
+        <translation> (interrupted)</translation>
+    </message>
+    <message id="1324">
+        <source>1324</source>
+        <translation> (in use)</translation>
     </message>
     <message id="2001">
         <source>2001</source>

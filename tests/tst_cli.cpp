@@ -5,8 +5,12 @@
 #include "WindowFixture.h"
 
 #include "engine/TrashUndo.h"
+#include "engine/UndoHistory.h"
+#include "platform/RegularFile.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +19,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QtTest>
+
+#include "TrashCli.h"
 
 #include <csignal>
 
@@ -82,6 +88,13 @@ struct CliCopy {
 
     // The texts of the log file's lines, without their timestamps.
     QStringList logLines() const { return LogLines(file(QStringLiteral("mrgt_log.txt"))); }
+    // The records of trash runs, and the newest that can be undone.
+    QString records() const { return file(QStringLiteral("mrgt_undo")); }
+    QString lastRecord() const
+    {
+        const std::optional<RecordedRun> last = UndoHistory::Last(records(), QString());
+        return last ? last->path : QString();
+    }
     QStringList trashed() const
     {
         return QDir(dataHome() + QStringLiteral("/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -172,6 +185,11 @@ private Q_SLOTS:
     void interruptKeepsLogAndUndoRecord_data();
     void interruptKeepsLogAndUndoRecord();
     void sameRunAsTheWindow();
+    void killedRunLeavesRecordAndLog();
+    void twoProgramsAtOnceLoseNothing();
+    void heldRecordIsRefused();
+    void unwritableRecordFailsTheRun();
+    void historyListsUndoableRuns();
     void helpFitsEightyColumns_data();
     void helpFitsEightyColumns();
     void languageFollowsTheLocale();
@@ -288,7 +306,9 @@ void TestCli::exitCodes_data()
     QTest::newRow("bad size") << QStringList{"-s", "300", "TREE"} << 2 << QStringLiteral("not a size in pixels");
     QTest::newRow("zero size") << QStringList{"-s", "0x300", "TREE"} << 2 << QStringLiteral("not a size in pixels");
     QTest::newRow("value on a flag") << QStringList{"--yes=no", "TREE"} << 2 << QStringLiteral("takes no value");
-    QTest::newRow("undo with a folder") << QStringList{"--undo", "TREE"} << 2 << QStringLiteral("--undo takes no folder");
+    QTest::newRow("undo with two runs") << QStringList{"--undo", "1", "TREE"} << 2
+                                        << QStringLiteral("--undo takes one run at most");
+    QTest::newRow("undo of no such run") << QStringList{"--undo", "-y", "TREE"} << 1 << QStringLiteral("There is no run ");
     QTest::newRow("missing folder") << QStringList{"-y", "-p", "TREE/none"} << 3 << QStringLiteral("does not exist");
     QTest::newRow("a file") << QStringList{"-y", "-p", "TREE/a.txt"} << 3 << QStringLiteral("is not a folder");
     QTest::newRow("the root folder") << QStringList{"-n", "/"} << 3 << QStringLiteral("cannot be cleaned");
@@ -410,6 +430,8 @@ void TestCli::jsonShape()
     QVERIFY(run.value(QStringLiteral("seconds")).toDouble() >= 0);
     QCOMPARE(run.value(QStringLiteral("problems")).toArray().size(), 0);
     QVERIFY(run.value(QStringLiteral("logError")).isNull());
+    QVERIFY(run.value(QStringLiteral("record")).isNull()); // a permanent run makes none
+    QVERIFY(run.value(QStringLiteral("recordError")).isNull());
     QCOMPARE(TreeEntries(tree.path()), (QStringList{"big.png", "c.jpg"}));
 }
 
@@ -510,6 +532,7 @@ void TestCli::interruptKeepsLogAndUndoRecord_data()
     QTest::addColumn<int>("code");
     QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
 }
 
 void TestCli::interruptKeepsLogAndUndoRecord()
@@ -551,10 +574,13 @@ void TestCli::interruptKeepsLogAndUndoRecord()
     QVERIFY(log.contains(QStringLiteral("Cancelled: ") + tree.path()));
     QVERIFY(log.contains(QStringLiteral("Successfully deleted: %1").arg(removed)));
 
-    TrashUndo record(cli.file(QStringLiteral("mrgt_undo.txt")));
-    QString reason;
-    QVERIFY2(record.Load(reason), qPrintable(reason));
-    QCOMPARE(record.Count(), removed);
+    {
+        TrashUndo record(cli.lastRecord()); // held until it goes
+        QString reason;
+        QVERIFY2(record.Load(reason), qPrintable(reason));
+        QCOMPARE(record.Count(), removed);
+        QVERIFY(record.Contents().ended > 0);
+    }
     // And the record puts them back.
     QCOMPARE(cli.run({"--undo", "-y", "-q"}).code, 0);
     QCOMPARE(int(QDir(tree.filePath(QStringLiteral("many"))).entryList(QDir::Files).size()), Files);
@@ -600,6 +626,228 @@ void TestCli::sameRunAsTheWindow()
     windowLog.sort();
     QCOMPARE(cliLog, windowLog);
     QCOMPARE(cli.trashed().size(), 6);
+}
+
+// Files in folders below root: folders × each, named so that nothing is kept.
+void MakeMany(const QString& root, int folders, int each)
+{
+    for (int folder = 0; folder < folders; ++folder) {
+        const QString dir = root + QStringLiteral("/d%1").arg(folder, 3, 10, QLatin1Char('0'));
+        QVERIFY(QDir().mkpath(dir));
+        for (int i = 0; i < each; ++i)
+            QVERIFY(WriteFile(dir + QStringLiteral("/f%1.txt").arg(i, 5, 10, QLatin1Char('0')), "x"));
+    }
+    QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
+}
+
+int CountFiles(const QString& root)
+{
+    int files = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+    }
+    return files;
+}
+
+// Waits until the run at hand has put a file in the trash; false when it ended first.
+bool WaitForTrashing(const CliCopy& cli, QProcess& process)
+{
+    const QString files = cli.dataHome() + QStringLiteral("/Trash/files");
+    for (int i = 0; i < 30000; ++i) {
+        if (QDir(files).entryList(QDir::Files).size() > 0)
+            return process.state() == QProcess::Running;
+        if (process.state() != QProcess::Running)
+            return false;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+// kill -9 halfway through a trash run: every file in the trash has its line in the run's
+// record but the few at hand (one a worker at most), the log has its lines but the last
+// tenth of a second's, and the undo puts every file back, those without a line too
+// (found through the trash's own records).
+void TestCli::killedRunLeavesRecordAndLog()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    constexpr int Folders = 30;
+    constexpr int Each = 1000;
+    MakeMany(tree.path(), Folders, Each);
+
+    QProcess process;
+    cli.start(process, {"-y", "--trash", "-k", "jpg", tree.path()});
+    QVERIFY2(WaitForTrashing(cli, process), "the run ended before it could be killed");
+    QElapsedTimer trashing;
+    trashing.start();
+    QThread::msleep(700);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGKILL), 0);
+    const qint64 elapsed = trashing.elapsed();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    const int trashed = int(cli.trashed().size());
+    const int left = CountFiles(tree.path()) - 1;
+    QCOMPARE(trashed + left, Folders * Each);
+    QVERIFY2(left > 0, "the run ended before the kill");
+    const QList<RecordedRun> runs = UndoHistory::List(cli.records(), QString());
+    QCOMPARE(runs.size(), 1);
+    QVERIFY(!runs.first().ended);
+    QVERIFY(!runs.first().inUse);
+    const int recorded = runs.first().files;
+    const int logged = int(cli.logLines().filter(QRegularExpression(QStringLiteral("^Deleted: "))).size());
+    const double perSecond = trashed * 1000.0 / qMax<qint64>(elapsed, 1);
+    qInfo("killed after %lld ms of trashing: %d files in the trash, %d in the record (%d behind), %d log lines (%d behind)",
+          elapsed, trashed, recorded, trashed - recorded, logged, trashed - logged);
+    QVERIFY2(recorded <= trashed && trashed - recorded <= 8, qPrintable(QString::number(trashed - recorded)));
+    // The log is saved ten times a second and its lines reach it within 30 ms: a third of a
+    // second's files is more than it can be behind.
+    QVERIFY2(logged <= trashed && trashed - logged <= perSecond / 3 + 64, qPrintable(QString::number(trashed - logged)));
+
+    const CliCopy::Result undone = cli.run({"--undo", "-y", "--json"});
+    QVERIFY2(undone.code == 0, undone.err.constData());
+    const QJsonObject undo = QJsonDocument::fromJson(undone.out).object().value(QStringLiteral("undo")).toObject();
+    QCOMPARE(undo.value(QStringLiteral("restored")).toInt(), trashed);
+    QCOMPARE(CountFiles(tree.path()), Folders * Each + 1);
+    QVERIFY(cli.trashed().isEmpty());
+    QCOMPARE(TrashInfoFiles(cli.dataHome() + QStringLiteral("/Trash/info")), QStringList());
+}
+
+// Two programs at once: a run that goes on while another runs and an undo undoes the run
+// that ended; each run keeps its own record, and every file comes back in the end.
+void TestCli::twoProgramsAtOnceLoseNothing()
+{
+    CliCopy cli;
+    QTemporaryDir trees;
+    const QString earlier = trees.filePath(QStringLiteral("earlier"));
+    const QString big = trees.filePath(QStringLiteral("big"));
+    const QString small = trees.filePath(QStringLiteral("small"));
+    MakeMany(earlier, 1, 50);
+    MakeMany(big, 30, 800);
+    MakeMany(small, 2, 200);
+    QCOMPARE(cli.run({"-y", "--trash", "-k", "jpg", "-q", earlier}).code, 0);
+
+    QProcess running;
+    cli.start(running, {"-y", "--trash", "-k", "jpg", "-q", big});
+    QVERIFY2(WaitForTrashing(cli, running), "the big run ended before the others");
+    CliCopy::Result result = cli.run({"-y", "--trash", "-k", "jpg", "-q", small});
+    QVERIFY2(result.code == 0, result.err.constData());
+    QCOMPARE(CountFiles(small), 1);
+    // The newest run that has ended is the small one: the big one goes on.
+    result = cli.run({"--undo", "-y", "-q"});
+    QVERIFY2(result.code == 0, result.err.constData());
+    QCOMPARE(CountFiles(small), 401);
+    const bool overlapped = running.state() == QProcess::Running;
+    QVERIFY(running.waitForFinished(120000));
+    QCOMPARE(running.exitCode(), 0);
+    QVERIFY2(overlapped, "the big run ended before the undo"); // else this showed nothing
+    QCOMPARE(CountFiles(big), 1);
+
+    result = cli.run({"--history", "--json"});
+    QCOMPARE(result.code, 0);
+    const QJsonArray runs = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("runs")).toArray();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(0).toObject().value(QStringLiteral("files")).toInt(), 30 * 800);
+    QCOMPARE(runs.at(0).toObject().value(QStringLiteral("folders")).toArray().at(0).toString(), big);
+    QCOMPARE(runs.at(1).toObject().value(QStringLiteral("files")).toInt(), 50);
+
+    QCOMPARE(cli.run({"--undo", "-y", "-q"}).code, 0);
+    QCOMPARE(CountFiles(big), 30 * 800 + 1);
+    QCOMPARE(cli.run({"--undo", "-y", "-q"}).code, 0);
+    QCOMPARE(CountFiles(earlier), 51);
+    QVERIFY(cli.trashed().isEmpty());
+    QCOMPARE(Text(cli.run({"--undo", "-y"}).out).trimmed(), UndoNothing);
+}
+
+// An undo of a record another program holds waits a moment, then says so and leaves it.
+void TestCli::heldRecordIsRefused()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    QCOMPARE(cli.run({"-y", "--trash", "-k", "jpg", tree.path()}).code, 0);
+    const QString record = cli.lastRecord();
+    {
+        RegularFile holder;
+        QString reason;
+        QVERIFY(holder.Open(record, RegularFile::Links::Refuse, RegularFile::Mode::Read, reason));
+        QCOMPARE(holder.Lock(false, reason), RegularFile::LockResult::Locked);
+        const CliCopy::Result result = cli.run({"--undo", "-y"});
+        QCOMPARE(result.code, 3);
+        QVERIFY2(Text(result.err).contains(QStringLiteral("in use by another Marrowgate program")), result.err.constData());
+        QVERIFY2(Text(result.err).contains(record), result.err.constData());
+        QCOMPARE(TreeEntries(tree.path()), QStringList{"c.jpg"});
+    }
+    QCOMPARE(cli.run({"--undo", "-y"}).code, 0);
+    QCOMPARE(TreeEntries(tree.path()), FullTree);
+}
+
+// A record that cannot be written fails the run: exit 1, the record named, counted in
+// the JSON; nothing is offered to undo that was not recorded.
+void TestCli::unwritableRecordFailsTheRun()
+{
+    CliCopy cli;
+    QVERIFY(WriteFile(cli.records(), "in the way"));
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const CliCopy::Result result = cli.run({"-y", "--trash", "--json", "-k", "jpg", tree.path()});
+    QCOMPARE(result.code, 1);
+    QVERIFY2(Text(result.err).contains(QStringLiteral("The undo record could not be written")), result.err.constData());
+    QVERIFY2(Text(result.err).contains(cli.records()), result.err.constData());
+    const QJsonObject run = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("result")).toObject();
+    QCOMPARE(run.value(QStringLiteral("removed")).toInt(), 7);
+    QCOMPARE(run.value(QStringLiteral("failed")).toInt(), 0);
+    QVERIFY(run.value(QStringLiteral("problemCount")).toInt() >= 1);
+    QVERIFY2(run.value(QStringLiteral("recordError")).toString().startsWith(cli.records()),
+             qPrintable(run.value(QStringLiteral("recordError")).toString()));
+    QVERIFY(run.value(QStringLiteral("record")).isNull());
+    QVERIFY(cli.logLines().contains(QRegularExpression(QStringLiteral("^Undo record not written: "))));
+    QCOMPARE(Text(cli.run({"--undo", "-y"}).out).trimmed(), UndoNothing);
+}
+
+// --history lists the runs that can be undone, newest first; --undo RUN undoes the one
+// chosen, by its number or its id.
+void TestCli::historyListsUndoableRuns()
+{
+    CliCopy cli;
+    QTemporaryDir trees;
+    const QString first = trees.filePath(QStringLiteral("first"));
+    const QString second = trees.filePath(QStringLiteral("second"));
+    QVERIFY(WriteFile(first + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(first + QStringLiteral("/b.txt"), "b"));
+    QVERIFY(WriteFile(second + QStringLiteral("/c.txt"), "c"));
+    QVERIFY(WriteFile(second + QStringLiteral("/keep.jpg"), "k"));
+    QCOMPARE(cli.run({"-y", "--trash", "-k", "jpg", first}).code, 0);
+    QCOMPARE(cli.run({"-y", "--trash", "-k", "jpg", second}).code, 0);
+
+    CliCopy::Result result = cli.run({"--history"});
+    QCOMPARE(result.code, 0);
+    QStringList lines = Text(result.out).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("1  ")) && lines.at(0).contains(QStringLiteral("  1 files  ") + second),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("2  ")) && lines.at(1).contains(QStringLiteral("  2 files  ") + first),
+             qPrintable(lines.at(1)));
+
+    result = cli.run({"--history", "--json"});
+    const QJsonArray runs = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("runs")).toArray();
+    QCOMPARE(runs.size(), 2);
+    const QString firstId = runs.at(1).toObject().value(QStringLiteral("id")).toString();
+    QVERIFY(lines.at(1).endsWith(QLatin1Char('[') + firstId + QLatin1Char(']')));
+
+    // The earlier run, by its id: the later one stays in the trash.
+    result = cli.run({"--undo", firstId, "-y"});
+    QVERIFY2(result.code == 0, result.err.constData());
+    QCOMPARE(TreeEntries(first), (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(TreeEntries(second), QStringList{"keep.jpg"});
+    lines = Text(cli.run({"--history"}).out).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(second));
+    QCOMPARE(cli.run({"--undo", "1", "-y", "-q"}).code, 0);
+    QCOMPARE(TreeEntries(second), (QStringList{"c.txt", "keep.jpg"}));
+    QCOMPARE(Text(cli.run({"--history"}).out).trimmed(), UndoNothing);
 }
 
 void TestCli::helpFitsEightyColumns_data()

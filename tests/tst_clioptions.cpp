@@ -50,6 +50,9 @@ void TestCliOptions::parsed_data()
     QTest::newRow("a folder's bytes kept") << L{QByteArray("caf\xe9 "), "-p"} << CliOptions::Action::Clean
                                            << L{QByteArray("caf\xe9 ")} << "-" << 0 << "" << "";
     QTest::newRow("undo") << L{"--undo", "-y"} << CliOptions::Action::Undo << L{} << "-" << -1 << "" << "y";
+    QTest::newRow("undo a chosen run") << L{"--undo", "2", "-y"} << CliOptions::Action::Undo << L{} << "-" << -1 << ""
+                                       << "y";
+    QTest::newRow("history") << L{"--history", "--json"} << CliOptions::Action::History << L{} << "-" << -1 << "" << "j";
     QTest::newRow("help over bad usage") << L{"-p", "--trash", "--help"} << CliOptions::Action::Help << L{} << "-" << -1 << ""
                                          << "";
     QTest::newRow("version") << L{"-V"} << CliOptions::Action::Version << L{} << "-" << -1 << "" << "";
@@ -84,6 +87,7 @@ void TestCliOptions::parsed()
     QCOMPARE(options->noLog, flags.contains(QLatin1Char('l')));
     QCOMPARE(options->quiet, flags.contains(QLatin1Char('q')));
     QCOMPARE(options->verbose, flags.contains(QLatin1Char('v')));
+    QCOMPARE(options->run, QTest::currentDataTag() == QByteArray("undo a chosen run") ? QStringLiteral("2") : QString());
 }
 
 void TestCliOptions::badUsage_data()
@@ -99,7 +103,9 @@ void TestCliOptions::badUsage_data()
     QTest::newRow("bad size") << L{"-s", "big", "a"};
     QTest::newRow("value on a flag") << L{"--dry-run=1", "a"};
     QTest::newRow("both modes") << L{"--trash", "-p", "a"};
-    QTest::newRow("undo with a folder") << L{"--undo", "a"};
+    QTest::newRow("undo with two runs") << L{"--undo", "1", "2"};
+    QTest::newRow("history with a folder") << L{"--history", "a"};
+    QTest::newRow("history and undo") << L{"--history", "--undo"};
     QTest::newRow("unknown option before --help") << L{"--force", "-h"};
 }
 

@@ -4,7 +4,11 @@
 #include "engine/CleanupRun.h"
 #include "engine/TrashRecord.h"
 #include "engine/TrashUndo.h"
+#include "engine/UndoHistory.h"
+#include "platform/FileSystemFaults.h"
+#include "platform/RegularFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QtTest>
@@ -13,9 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The record of the last trash run and its undo, below the window: what a run records, when
-// the record starts afresh, that it is written as the run goes, and that an undo puts the
-// files back, reports what cannot go back, and spends the record.
+// The records of trash runs and their undo, below the window: what a run records, that each
+// run has a record of its own and one that removes nothing makes none, that it is written
+// as the run goes, and that an undo puts the files back, reports what cannot go back,
+// spends the record, and keeps what the system refused.
 
 Q_DECLARE_METATYPE(RestoreResult)
 
@@ -47,7 +52,7 @@ QList<TrashedEntry> ReadRecord(const QString& path)
 {
     QList<TrashedEntry> entries;
     QString reason;
-    if (!TrashRecord::Read(path, entries, reason))
+    if (!path.isEmpty() && !TrashRecord::Read(path, entries, reason))
         qWarning("the record cannot be read: %s", qPrintable(reason));
     return entries;
 }
@@ -87,11 +92,12 @@ private Q_SLOTS:
     void unreadableRecord_data();
     void unreadableRecord();
     void runRecordsItsTrashEntries();
-    void recordBelongsToTheLastRunThatRemoved_data();
-    void recordBelongsToTheLastRunThatRemoved();
+    void eachRunKeepsItsOwnRecord_data();
+    void eachRunKeepsItsOwnRecord();
     void permanentRunMakesNoRecord();
     void recordIsWrittenAsTheRunGoes();
     void unwritableRecordIsLogged();
+    void prunedRecordsHadNothingLeft();
 
     void undoPutsTheTreeBack();
     void workersTrashSideBySide();
@@ -101,11 +107,19 @@ private Q_SLOTS:
     void undoMakesFoldersAgainWithTheirModes();
     void undoEndedHalfwayGoesOn();
     void undoKilledHalfwayGoesOn();
+    void systemErrorKeepsTheEntry_data();
+    void systemErrorKeepsTheEntry();
+    void heldRecordIsNotUndone();
+    void killedRunIsFoundThroughTheTrash();
 
 private:
     QString NewFolder(const QString& name);
     QString HomeTrash() const { return m_dataHome + QStringLiteral("/Trash"); }
-    QString RecordPath() const { return m_program + QStringLiteral("/mrgt_undo.txt"); }
+    // The folder of records, a record file of one's own, and the newest record there.
+    QString RecordFolder() const { return m_program + QStringLiteral("/mrgt_undo"); }
+    QString RecordPath() const { return m_program + QStringLiteral("/record.txt"); }
+    QString LastRecord() const;
+    int RecordCount() const { return int(UndoHistory::List(RecordFolder(), QString()).size()); }
     RunOptions Options(bool useTrash) const;
     // Cleans the tree at root (everything but jpg goes) in the given mode.
     RecordingObserver Clean(const QString& root, bool useTrash, int workers = 1);
@@ -136,12 +150,18 @@ QString TestTrashUndo::NewFolder(const QString& name)
     return folder;
 }
 
+QString TestTrashUndo::LastRecord() const
+{
+    const std::optional<RecordedRun> last = UndoHistory::Last(RecordFolder(), QString());
+    return last ? last->path : QString();
+}
+
 RunOptions TestTrashUndo::Options(bool useTrash) const
 {
     RunOptions options;
     options.keepListText = QStringLiteral("jpg");
     options.useTrash = useTrash;
-    options.trashRecordPath = RecordPath();
+    options.trashRecordFolder = RecordFolder();
     return options;
 }
 
@@ -191,6 +211,15 @@ void TestTrashUndo::unreadableRecord_data()
     QTest::newRow("a folder line, mode not octal") << QByteArray("MRGT trash run\nfolder 79 /a\n") << "file" << -1;
     QTest::newRow("a folder line, mode too large") << QByteArray("MRGT trash run\nfolder 17777 /a\n") << "file" << -1;
     QTest::newRow("a folder line, relative path") << QByteArray("MRGT trash run\nfolder 755 a\n") << "file" << -1;
+    QTest::newRow("a Windows folder") << QByteArray("MRGT trash run\nfolder a12 C%3A/a\n/t a C%3A/a/b\n") << "file" << 1;
+    QTest::newRow("a Windows folder of an older record") << QByteArray("MRGT trash run\nfolder 0 C%3A/a\n") << "file" << 0;
+    QTest::newRow("a Windows folder by its long path")
+        << QByteArray("MRGT trash run\nfolder a10 %5C%5C%3F%5CC%3A%5Ca\n") << "file" << 0;
+    QTest::newRow("attributes not hex") << QByteArray("MRGT trash run\nfolder ax C%3A/a\n") << "file" << -1;
+    QTest::newRow("a run's lines, one entry spent")
+        << QByteArray("MRGT trash run\nstarted 1765776612123\nchosen /a\n/t a /a/a\n/t b /a/b\ndone 1\nend 1765776613000\n")
+        << "file" << 1;
+    QTest::newRow("a spent count that is no number") << QByteArray("MRGT trash run\n/t a /a\ndone x\n") << "file" << -1;
     QTest::newRow("a link to a record") << QByteArray("MRGT trash run\n/t a /a\n") << "link" << -1;
     QTest::newRow("a FIFO") << QByteArray() << "fifo" << -1;
 }
@@ -217,6 +246,12 @@ void TestTrashUndo::unreadableRecord()
         QCOMPARE(undo.Count(), entries);
     else
         QVERIFY(!reason.isEmpty());
+    if (QByteArray(QTest::currentDataTag()).startsWith("a Windows folder")) {
+        QCOMPARE(undo.Folders(), 1);
+        const RemovedFolder folder = undo.Contents().folders.first();
+        QVERIFY(folder.attributes == !content.contains("folder 0 "));
+        QVERIFY(folder.path == "C:/a" || folder.path == "\\\\?\\C:\\a");
+    }
 }
 
 // A trash run records every file it put in the trash: where it was and where it is now.
@@ -230,7 +265,8 @@ void TestTrashUndo::runRecordsItsTrashEntries()
     const RecordingObserver observer = Clean(root, true);
     QVERIFY2(!observer.lines.join('\n').contains(QStringLiteral("Undo record")), qPrintable(observer.lines.join('\n')));
 
-    const QList<TrashedEntry> entries = ReadRecord(RecordPath());
+    QCOMPARE(RecordCount(), 1);
+    const QList<TrashedEntry> entries = ReadRecord(LastRecord());
     QStringList expected;
     for (const QString& file : removed)
         expected.append(root + QLatin1Char('/') + file);
@@ -245,27 +281,31 @@ void TestTrashUndo::runRecordsItsTrashEntries()
     QCOMPARE(names.size(), removed.size()); // two index.html, two names in the trash
 }
 
-void TestTrashUndo::recordBelongsToTheLastRunThatRemoved_data()
+void TestTrashUndo::eachRunKeepsItsOwnRecord_data()
 {
     QTest::addColumn<QString>("second");
-    QTest::addColumn<QStringList>("recorded"); // the originals, relative to the second tree; "first" for the first run's
-    QTest::newRow("a second trash run") << "trash" << QStringList{"b.txt"};
-    QTest::newRow("a permanent run") << "permanent" << QStringList{};
-    QTest::newRow("a run that removed nothing") << "nothing removed" << QStringList{"first"};
-    QTest::newRow("a run that could not remove") << "failed removal" << QStringList{};
-    QTest::newRow("a run kept no record") << "no record" << QStringList{"first"};
+    QTest::addColumn<QStringList>("last"); // the last run's originals, relative to the second tree; "first" for the first run's
+    QTest::addColumn<int>("records");
+    QTest::newRow("a second trash run") << "trash" << QStringList{"b.txt"} << 2;
+    QTest::newRow("a permanent run") << "permanent" << QStringList{"first"} << 1;
+    QTest::newRow("a run that removed nothing") << "nothing removed" << QStringList{"first"} << 1;
+    QTest::newRow("a run that could not remove") << "failed removal" << QStringList{"first"} << 1;
+    QTest::newRow("a run kept no record") << "no record" << QStringList{"first"} << 1;
 }
 
-// "The last trash run" is the last run that removed (or tried to remove) anything: a newer
-// run starts the record afresh before its first removal, whatever its mode.
-void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
+// Every trash run that moves anything writes a record of its own; the last run is the
+// newest of them. A run that removes nothing, or for good, leaves the records as they are.
+void TestTrashUndo::eachRunKeepsItsOwnRecord()
 {
     QFETCH(QString, second);
-    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, last);
+    QFETCH(int, records);
     const QString first = NewFolder(QStringLiteral("first"));
     QVERIFY(WriteFile(first + QStringLiteral("/a.txt"), "a"));
     Clean(first, true);
-    QCOMPARE(Originals(ReadRecord(RecordPath())), QStringList{first + QStringLiteral("/a.txt")});
+    const QString firstRecord = LastRecord();
+    QCOMPARE(Originals(ReadRecord(firstRecord)), QStringList{first + QStringLiteral("/a.txt")});
+    const QByteArray firstBytes = ReadFile(firstRecord);
 
     const QString tree = NewFolder(QStringLiteral("second"));
     QVERIFY(WriteFile(tree + QStringLiteral("/keep.jpg"), "k"));
@@ -282,7 +322,7 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
     {
         RunOptions options = Options(second != QLatin1String("permanent"));
         if (second == QLatin1String("no record"))
-            options.trashRecordPath.clear();
+            options.trashRecordFolder.clear();
         CleanupRun run(options, observer);
         run.RunFolder(QFile::encodeName(tree), 0);
     }
@@ -292,29 +332,32 @@ void TestTrashUndo::recordBelongsToTheLastRunThatRemoved()
         QVERIFY(observer.lines.contains("Failed to delete: " + tree + "/b.txt"));
 
     QStringList expected;
-    for (const QString& file : recorded)
+    for (const QString& file : last)
         expected.append(file == QLatin1String("first") ? first + QStringLiteral("/a.txt") : tree + QLatin1Char('/') + file);
-    QCOMPARE(Originals(ReadRecord(RecordPath())), Sorted(expected));
+    QCOMPARE(Originals(ReadRecord(LastRecord())), Sorted(expected));
+    QCOMPARE(RecordCount(), records);
+    QCOMPARE(ReadFile(firstRecord), firstBytes); // the first run's record as it was
 }
 
-// A permanent run empties a record there is, and makes none where there is none.
+// A permanent run makes no record, nor the folder of records.
 void TestTrashUndo::permanentRunMakesNoRecord()
 {
     const QString root = NewFolder(QStringLiteral("tree"));
     QVERIFY(WriteFile(root + QStringLiteral("/a.txt"), "a"));
     const RecordingObserver observer = Clean(root, false);
     QVERIFY(observer.lines.contains("Deleted: " + root + "/a.txt"));
-    QVERIFY(!QFileInfo::exists(RecordPath()));
+    QVERIFY(!QFileInfo::exists(RecordFolder()));
 }
 
-// A run killed halfway leaves the record of the files it trashed up to a second before,
-// and nothing of the run before it.
+// A run killed halfway has recorded every file it trashed, and the record of the run before
+// it is as it was.
 void TestTrashUndo::recordIsWrittenAsTheRunGoes()
 {
     const QString old = NewFolder(QStringLiteral("old"));
     QVERIFY(WriteFile(old + QStringLiteral("/old.txt"), "old"));
     Clean(old, true);
-    QCOMPARE(ReadRecord(RecordPath()).size(), 1);
+    const QString oldRecord = LastRecord();
+    QCOMPARE(ReadRecord(oldRecord).size(), 1);
 
     const QString root = NewFolder(QStringLiteral("tree"));
     const int files = 40;
@@ -330,30 +373,82 @@ void TestTrashUndo::recordIsWrittenAsTheRunGoes()
     });
     QCOMPARE(child.status, ChildResult::Crashed);
 
-    const QList<TrashedEntry> entries = ReadRecord(RecordPath());
+    QCOMPARE(RecordCount(), 2);
+    const QString killed = LastRecord();
+    QVERIFY(killed != oldRecord);
+    const QList<TrashedEntry> entries = ReadRecord(killed);
     const QStringList trashed = TrashInfoFiles(HomeTrash() + QStringLiteral("/info"));
     QCOMPARE(trashed.size(), 1 + 20); // the old run's file, and this run's twenty
-    QVERIFY2(entries.size() >= 10 && entries.size() <= 20, qPrintable(QString::number(entries.size())));
+    QCOMPARE(entries.size(), 20);
+    QCOMPARE(ReadRecord(oldRecord).size(), 1);
     for (const TrashedEntry& entry : entries) {
         QVERIFY(entry.original.startsWith(QFile::encodeName(root) + '/'));
         QVERIFY(QFileInfo::exists(HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name)));
     }
 }
 
+// A record that cannot be made is logged once and told by the run; a link in the place of
+// the folder of records is never written through.
 void TestTrashUndo::unwritableRecordIsLogged()
 {
     const QString elsewhere = NewFolder(QStringLiteral("elsewhere"));
-    QVERIFY(WriteFile(elsewhere + QStringLiteral("/target"), "MRGT trash run\n"));
-    QVERIFY(QFile::link(elsewhere + QStringLiteral("/target"), RecordPath()));
+    QVERIFY(QFile::link(elsewhere, RecordFolder()));
     const QString root = NewFolder(QStringLiteral("tree"));
     QVERIFY(WriteFile(root + QStringLiteral("/a.txt"), "a"));
     QVERIFY(WriteFile(root + QStringLiteral("/b.txt"), "b"));
 
-    const RecordingObserver observer = Clean(root, true);
-    QCOMPARE(observer.lines.filter(QStringLiteral("Undo record not written: ") + RecordPath()).size(), 1);
+    RecordingObserver observer;
+    QString failure;
+    {
+        CleanupRun run(Options(true), observer);
+        run.RunFolder(QFile::encodeName(root), 0);
+        run.FinishRecord();
+        failure = run.RecordFailure();
+        QVERIFY(run.RecordPath().isEmpty());
+    }
+    QVERIFY2(failure.startsWith(RecordFolder() + QStringLiteral(" (")), qPrintable(failure));
+    QCOMPARE(observer.lines.filter(QStringLiteral("Undo record not written: ") + RecordFolder()).size(), 1);
     QCOMPARE(observer.lines.filter(QStringLiteral("Deleted: ")).size(), 2); // the run goes on
-    QCOMPARE(ReadFile(elsewhere + QStringLiteral("/target")), QByteArray("MRGT trash run\n"));
-    QVERIFY(QFileInfo(RecordPath()).isSymLink());
+    QCOMPARE(Entries(elsewhere), QStringList());
+}
+
+// Past the newest records, those with nothing left go; one with something left stays,
+// however old.
+void TestTrashUndo::prunedRecordsHadNothingLeft()
+{
+    const int runs = UndoHistory::KeptRecords + 3;
+    QStringList trees;
+    for (int i = 0; i < runs; ++i) {
+        const QString tree = NewFolder(QStringLiteral("tree"));
+        QVERIFY(WriteFile(tree + QStringLiteral("/a.txt"), "a"));
+        trees.append(tree);
+        Clean(tree, true);
+        if (i == 0 || i == 1) {
+            // The first two undone, the first only in part: the second has nothing left.
+            QVERIFY(WriteFile(tree + QStringLiteral("/b.txt"), "b"));
+        }
+        QThread::msleep(2); // records are named by the millisecond
+    }
+    QList<RecordedRun> all = UndoHistory::List(RecordFolder(), QString());
+    QCOMPARE(all.size(), runs);
+    // Spend the second-oldest run.
+    TrashUndo undo(all.at(runs - 2).path);
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    RecordingObserver observer;
+    QCOMPARE(undo.Run(observer).restored, 1);
+
+    const QString tree = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(tree + QStringLiteral("/a.txt"), "a"));
+    Clean(tree, true); // prunes as it ends
+    all = UndoHistory::List(RecordFolder(), QString());
+    QCOMPARE(all.size(), runs); // one more, one spent pruned
+    QStringList chosen;
+    for (const RecordedRun& run : all)
+        chosen.append(QFile::decodeName(run.chosen.value(0)));
+    QVERIFY(chosen.contains(trees.first()));     // the oldest, with its file left
+    QVERIFY(!chosen.contains(trees.at(1)));      // spent, and past the newest
+    QCOMPARE(chosen.first(), tree);
 }
 
 // Undo after a run: every file is back, the folders the run removed too, no trash lists
@@ -371,11 +466,13 @@ void TestTrashUndo::undoPutsTheTreeBack()
     const QString listed = QLatin1Char(' ') + root + QLatin1Char('/');
 
     const RecordingObserver run = Clean(root, true);
+
+    const QString record = LastRecord();
     QVERIFY(run.lines.contains("Removed empty folder: " + root + "/gone/deep"));
     QVERIFY(Snapshot(root) != before);
     QCOMPARE(TrashList().count(listed), 6);
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(LastRecord());
     QString reason;
     QVERIFY(undo.Load(reason));
     QCOMPARE(undo.Count(), 6);
@@ -399,7 +496,7 @@ void TestTrashUndo::undoPutsTheTreeBack()
     QVERIFY2(!TrashList().contains(listed), qPrintable(TrashList()));
 
     // Spent: a second undo has nothing to put back.
-    TrashUndo again(RecordPath());
+    TrashUndo again(record);
     QVERIFY(again.Load(reason));
     QCOMPARE(again.Count(), 0);
 }
@@ -423,11 +520,13 @@ void TestTrashUndo::workersTrashSideBySide()
     const QStringList before = Snapshot(root);
 
     const RecordingObserver run = Clean(root, true, 4);
+
+    const QString record = LastRecord();
     QCOMPARE(run.failures, QStringList());
     QCOMPARE(run.lines.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), originals.size());
     QCOMPARE(TrashInfoFiles(HomeTrash()).size(), originals.size());
     QCOMPARE(QDir(HomeTrash() + QStringLiteral("/files")).entryList(QDir::Files).size(), originals.size());
-    const QList<TrashedEntry> recorded = ReadRecord(RecordPath());
+    const QList<TrashedEntry> recorded = ReadRecord(record);
     QCOMPARE(Originals(recorded), originals);
     QSet<QByteArray> names;
     for (const TrashedEntry& entry : recorded) {
@@ -437,7 +536,7 @@ void TestTrashUndo::workersTrashSideBySide()
     }
     QCOMPARE(names.size(), originals.size());
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(record);
     QString reason;
     QVERIFY(undo.Load(reason));
     RecordingObserver observer;
@@ -455,15 +554,16 @@ void TestTrashUndo::undoReportsWhatCannotGoBack()
     for (const char* file : {"taken.txt", "gone.txt", "restored.txt", "fine.txt"})
         QVERIFY(WriteFile(root + QLatin1Char('/') + file, file));
     Clean(root, true);
+    const QString record = LastRecord();
     QVERIFY(WriteFile(root + QStringLiteral("/taken.txt"), "new"));
     QVERIFY(TrashRestore(root + QStringLiteral("/restored.txt")));
     QVERIFY(WriteFile(root + QStringLiteral("/restored.txt"), "edited"));
-    for (const TrashedEntry& entry : ReadRecord(RecordPath())) {
+    for (const TrashedEntry& entry : ReadRecord(record)) {
         if (entry.original.endsWith("/gone.txt"))
             QVERIFY(QFile::remove(HomeTrash() + QStringLiteral("/files/") + QFile::decodeName(entry.name)));
     }
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(record);
     QString reason;
     QVERIFY(undo.Load(reason));
     RecordingObserver observer;
@@ -483,7 +583,7 @@ void TestTrashUndo::undoReportsWhatCannotGoBack()
     QCOMPARE(ReadFile(root + QStringLiteral("/restored.txt")), QByteArray("edited"));
     QCOMPARE(ReadFile(root + QStringLiteral("/fine.txt")), QByteArray("fine.txt"));
     QVERIFY2(TrashList().contains(QLatin1Char(' ') + root + QStringLiteral("/taken.txt\n")), qPrintable(TrashList()));
-    QCOMPARE(ReadRecord(RecordPath()).size(), 0);
+    QCOMPARE(ReadRecord(record).size(), 0);
 }
 
 // A stopped undo leaves the files it did not reach in the record, for the next undo.
@@ -493,8 +593,9 @@ void TestTrashUndo::stoppedUndoKeepsTheRest()
     for (int i = 0; i < 5; ++i)
         QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
     Clean(root, true);
+    const QString record = LastRecord();
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(record);
     QString reason;
     QVERIFY(undo.Load(reason));
     RecordingObserver observer;
@@ -504,9 +605,9 @@ void TestTrashUndo::stoppedUndoKeepsTheRest()
     QCOMPARE(counters.folders, 1);
     QCOMPARE(counters.restored, 2);
     QCOMPARE(Entries(root).size(), 2);
-    QCOMPARE(ReadRecord(RecordPath()).size(), 3);
+    QCOMPARE(ReadRecord(record).size(), 3);
 
-    TrashUndo rest(RecordPath());
+    TrashUndo rest(record);
     QVERIFY(rest.Load(reason));
     RecordingObserver second;
     QCOMPARE(rest.Run(second).restored, 3);
@@ -549,10 +650,12 @@ void TestTrashUndo::undoMakesFoldersAgainWithTheirModes()
         QCOMPARE(chmod(QFile::encodeName(root + it.key()).constData(), it.value()), 0);
 
     const RecordingObserver run = Clean(root, true);
+
+    const QString record = LastRecord();
     QVERIFY(run.lines.contains("Removed empty folder: " + root));
     QVERIFY(!QFileInfo::exists(root));
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(record);
     QString reason;
     QVERIFY(undo.Load(reason));
     QCOMPARE(undo.Count(), 1);
@@ -575,7 +678,7 @@ void TestTrashUndo::undoMakesFoldersAgainWithTheirModes()
     }
     QCOMPARE(ReadFile(root + QStringLiteral("/files/a.txt")), QByteArray("a"));
 
-    TrashUndo again(RecordPath());
+    TrashUndo again(record);
     QVERIFY(again.Load(reason));
     QCOMPARE(again.Count() + again.Folders(), 0);
 }
@@ -591,9 +694,10 @@ void TestTrashUndo::undoEndedHalfwayGoesOn()
     QCOMPARE(chmod(QFile::encodeName(root + QStringLiteral("/sub")).constData(), 0750), 0);
     const QStringList before = Snapshot(root);
     Clean(root, true);
-    const QByteArray record = ReadFile(RecordPath());
+    const QString record = LastRecord();
+    const QByteArray bytes = ReadFile(record);
 
-    TrashUndo undo(RecordPath());
+    TrashUndo undo(record);
     QString reason;
     QVERIFY(undo.Load(reason));
     RecordingObserver first;
@@ -601,9 +705,9 @@ void TestTrashUndo::undoEndedHalfwayGoesOn()
     const UndoCounters stopped = undo.Run(first);
     QCOMPARE(stopped.folders, 1);
     QCOMPARE(stopped.restored, 2);
-    QVERIFY(WriteFile(RecordPath(), record)); // as the record was when that undo ended
+    QVERIFY(WriteFile(record, bytes)); // as the record was when that undo ended
 
-    TrashUndo rest(RecordPath());
+    TrashUndo rest(record);
     QVERIFY(rest.Load(reason));
     QCOMPARE(rest.Count(), 6);
     RecordingObserver second;
@@ -621,8 +725,7 @@ void TestTrashUndo::undoEndedHalfwayGoesOn()
     QCOMPARE(TrashInfoFiles(HomeTrash() + QStringLiteral("/info")), QStringList());
 }
 
-// An undo killed halfway has brought its record up to date as it went: the next undo puts
-// back the rest, and what the killed one put back since is no failure.
+// An undo killed halfway has spent its record as it went: the next undo puts back the rest.
 void TestTrashUndo::undoKilledHalfwayGoesOn()
 {
     const QString root = NewFolder(QStringLiteral("tree"));
@@ -632,8 +735,8 @@ void TestTrashUndo::undoKilledHalfwayGoesOn()
         QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x"));
     const QStringList before = Snapshot(root);
     Clean(root, true);
+    const QString record = LastRecord();
 
-    const QString record = RecordPath();
     const ChildResult child = RunInChild([&] {
         TrashUndo undo(record);
         QString reason;
@@ -644,19 +747,178 @@ void TestTrashUndo::undoKilledHalfwayGoesOn()
         return QByteArray("not killed");
     });
     QCOMPARE(child.status, ChildResult::Crashed);
-    const qsizetype left = ReadRecord(RecordPath()).size();
-    QVERIFY2(left >= files - 20 && left <= files - 11, qPrintable(QString::number(left)));
+    QCOMPARE(ReadRecord(record).size(), files - 20);
 
-    TrashUndo rest(RecordPath());
+    TrashUndo rest(record);
     QString reason;
     QVERIFY(rest.Load(reason));
     RecordingObserver observer;
     const UndoCounters counters = rest.Run(observer);
     QCOMPARE(counters.failed, 0);
     QCOMPARE(counters.restored, files - 20);
-    QCOMPARE(counters.alreadyBack, int(left) - (files - 20));
+    QCOMPARE(counters.alreadyBack, 0);
     QCOMPARE(Snapshot(root), before);
     QCOMPARE(TrashInfoFiles(HomeTrash() + QStringLiteral("/info")), QStringList());
+}
+
+void TestTrashUndo::systemErrorKeepsTheEntry_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no space") << int(ENOSPC);
+    QTest::newRow("I/O error") << int(EIO);
+    QTest::newRow("permission") << int(EACCES);
+}
+
+// A file the system refused to put back stays in the record (and in the trash), told as
+// left; the next undo puts it back.
+void TestTrashUndo::systemErrorKeepsTheEntry()
+{
+    QFETCH(int, error);
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
+    const QStringList before = Snapshot(root);
+    Clean(root, true);
+    const QString record = LastRecord();
+
+    UndoCounters counters;
+    {
+        FileSystemFaults::Injection full(FileSystemFaults::Call::Restore, 2, error);
+        TrashUndo undo(record);
+        QString reason;
+        QVERIFY(undo.Load(reason));
+        RecordingObserver observer;
+        counters = undo.Run(observer);
+        QVERIFY(full.Done());
+    }
+    QCOMPARE(counters.restored, 3);
+    QCOMPARE(counters.failed, 1);
+    QCOMPARE(counters.left, 1);
+    QCOMPARE(counters.failures.size(), 1);
+    QCOMPARE(counters.failures.first().result, RestoreResult::Failed);
+    QCOMPARE(UndoReason(counters.failures.first()), SystemErrorText(error));
+    QCOMPARE(ReadRecord(record).size(), 1);
+    QCOMPARE(LastRecord(), record); // still the last run: something is left
+
+    TrashUndo again(record);
+    QString reason;
+    QVERIFY(again.Load(reason));
+    RecordingObserver observer;
+    const UndoCounters second = again.Run(observer);
+    QCOMPARE(second.restored, 1);
+    QCOMPARE(second.left, 0);
+    QCOMPARE(Snapshot(root), before);
+    QVERIFY(LastRecord().isEmpty());
+}
+
+// A record another program holds (its run, or its undo) is not undone: the undo waits a
+// moment, then says so. A run that goes on is not the last run: the one before it is.
+void TestTrashUndo::heldRecordIsNotUndone()
+{
+    const QString first = NewFolder(QStringLiteral("first"));
+    QVERIFY(WriteFile(first + QStringLiteral("/a.txt"), "a"));
+    Clean(first, true);
+    const QString record = LastRecord();
+
+    {
+        RegularFile holder;
+        QString reason;
+        QVERIFY(holder.Open(record, RegularFile::Links::Refuse, RegularFile::Mode::Read, reason));
+        QCOMPARE(holder.Lock(false, reason), RegularFile::LockResult::Locked);
+        const QList<RecordedRun> runs = UndoHistory::List(RecordFolder(), QString());
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(runs.first().inUse);
+        TrashUndo undo(record);
+        QVERIFY(!undo.Load(reason));
+        QVERIFY(undo.InUse());
+    }
+    QVERIFY(!QFileInfo::exists(first + QStringLiteral("/a.txt")));
+
+    // While a second run goes on, its record is held and not the last run.
+    const QString second = NewFolder(QStringLiteral("second"));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(WriteFile(second + QStringLiteral("/f%1.txt").arg(i), "x"));
+    RecordingObserver observer;
+    QString lastDuringRun;
+    bool listedInUse = false;
+    observer.onQuestion = [&](int question) {
+        if (question != 4)
+            return;
+        lastDuringRun = LastRecord();
+        for (const RecordedRun& run : UndoHistory::List(RecordFolder(), QString()))
+            listedInUse = listedInUse || (run.inUse && !run.ended && run.files > 0);
+    };
+    {
+        CleanupRun run(Options(true), observer);
+        run.RunFolder(QFile::encodeName(second), 0);
+    }
+    QCOMPARE(lastDuringRun, record);
+    QVERIFY(listedInUse);
+    QVERIFY(LastRecord() != record); // ended, the second run is the last
+
+    TrashUndo undo(record);
+    QString reason;
+    QVERIFY2(undo.Load(reason), qPrintable(reason));
+    RecordingObserver undone;
+    QCOMPARE(undo.Run(undone).restored, 1);
+    QVERIFY(QFileInfo::exists(first + QStringLiteral("/a.txt")));
+}
+
+// A run killed before it recorded its last moves: the undo finds them through the trash's
+// own records (inside the run's folders, deleted while it ran) and puts them back too; a
+// trash record whose file never moved is removed; other trashed files stay.
+void TestTrashUndo::killedRunIsFoundThroughTheTrash()
+{
+    const QString other = NewFolder(QStringLiteral("other"));
+    QVERIFY(WriteFile(other + QStringLiteral("/other.txt"), "o"));
+    QVERIFY(Trash().MoveToTrash(other + QStringLiteral("/other.txt")));
+    QThread::msleep(1100); // the trash keeps seconds: the other file went before the run
+
+    const QString root = NewFolder(QStringLiteral("tree"));
+    QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
+    QVERIFY(WriteFile(root + QStringLiteral("/stayed.doc"), "s"));
+    const QStringList before = Snapshot(root);
+    RecordingObserver observer;
+    observer.onQuestion = [&](int question) {
+        if (question == 1) // the trash's record of a file that was about to go
+            QVERIFY(WriteFile(HomeTrash() + QStringLiteral("/info/stayed.doc.trashinfo"),
+                              "[Trash Info]\nPath=" + QFile::encodeName(root).toPercentEncoding("/") + "/stayed.doc\nDeletionDate="
+                                  + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n"));
+    };
+    {
+        RunOptions options = Options(true);
+        options.keepListText = QStringLiteral("jpg,doc");
+        CleanupRun run(options, observer);
+        run.RunFolder(QFile::encodeName(root), 0);
+    }
+    const QString record = LastRecord();
+    // As a kill would leave it: the last four lines not written, no end.
+    QList<QByteArray> lines = ReadFile(record).split('\n');
+    lines.removeLast(); // after the last line break
+    QVERIFY(lines.last().startsWith("end "));
+    lines.removeLast();
+    for (int i = 0; i < 4; ++i)
+        lines.removeLast();
+    QVERIFY(WriteFile(record, lines.join('\n') + '\n'));
+    QCOMPARE(ReadRecord(record).size(), 6);
+
+    TrashUndo undo(record);
+    QString reason;
+    QVERIFY(undo.Load(reason));
+    QCOMPARE(undo.Recovered(), 4);
+    QCOMPARE(undo.Count(), 10);
+    RecordingObserver undone;
+    const UndoCounters counters = undo.Run(undone);
+    QCOMPARE(counters.restored, 10);
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(Snapshot(root), before);
+    const QStringList left = TrashInfoFiles(HomeTrash() + QStringLiteral("/info"));
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().endsWith(QStringLiteral("/other.txt.trashinfo")), qPrintable(left.first()));
+    QVERIFY(LastRecord().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTrashUndo)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -84,7 +85,9 @@ private Q_SLOTS:
     void whatCannotGoBackIsReported();
     void cancelChangesNothing();
     void escapeStopsTheUndo();
-    void permanentRunLeavesNothingToUndo();
+    void permanentRunLeavesTheTrashRunToUndo();
+    void earlierRunsAreListed();
+    void unwritableRecordOffersNoUndo();
     void keepListBoxKeepsItsOwnUndo();
     void englishTexts();
 };
@@ -112,7 +115,7 @@ void TestUndo::ctrlZPutsBackTheLastTrashRun()
     f.pressCtrlZ();
 
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("3") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[0].text));
     QCOMPARE(f.dialogs.boxes[0].caption, Caption);
     QCOMPARE(f.dialogs.boxes[0].buttons, Dialogs::Buttons::OkCancel);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("3 個のファイルを元に戻しました。"));
@@ -158,13 +161,13 @@ void TestUndo::undoAfterRestart()
     f.make({"a.txt", "sub/b.doc"});
     f.clean();
     f.form.reset();
-    QVERIFY(QFile::exists(f.program.file("mrgt_undo.txt")));
+    QCOMPARE(QDir(f.program.file("mrgt_undo")).entryList(QDir::Files).size(), 1);
 
     f.create();
     f.form->UndoAction->trigger();
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[0].text, Question("2"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("2") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[0].text));
     QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
     QCOMPARE(ReadFile(f.path("sub/b.doc")), QByteArray("sub/b.doc"));
     QVERIFY(f.trashed().isEmpty());
@@ -185,7 +188,7 @@ void TestUndo::whatCannotGoBackIsReported()
 
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("3") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[0].text));
     const Dialogs::Box& done = f.dialogs.boxes[1];
     QCOMPARE(done.icon, Dialogs::Icon::Warning);
     QVERIFY2(done.text.startsWith(QStringLiteral("1 個のファイルを元に戻しました。\n2 個のファイルを元に戻せませんでした。\n")),
@@ -258,13 +261,13 @@ void TestUndo::escapeStopsTheUndo()
     f.form->UndoAction->trigger();
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[0].text, Question("3"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("3") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[0].text));
     QVERIFY(f.trashed().isEmpty());
 }
 
-// The last run is the one Ctrl+Z speaks of: after a permanent run there is nothing the
-// trash can undo, and the older trash run's files stay in the trash.
-void TestUndo::permanentRunLeavesNothingToUndo()
+// A permanent run leaves the records as they are: Ctrl+Z still undoes the trash run
+// before it.
+void TestUndo::permanentRunLeavesTheTrashRunToUndo()
 {
     Fixture f;
     f.make({"a.txt"});
@@ -273,9 +276,78 @@ void TestUndo::permanentRunLeavesNothingToUndo()
     f.clean(false);
     f.form->UndoAction->trigger();
     f.form->Session().WaitUntilIdle();
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("1")), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY2(f.dialogs.boxes[0].text.endsWith(f.tree.path()), qPrintable(f.dialogs.boxes[0].text));
+    QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
+    QVERIFY(!QFile::exists(f.path("b.txt")));
+    QVERIFY(f.trashed().isEmpty());
+}
+
+// Beside Ctrl+Z, the log's context menu lists the runs that can still be undone, newest
+// first; one chosen is undone after the question, and the others stay.
+void TestUndo::earlierRunsAreListed()
+{
+    Fixture f;
+    f.make({"a.txt"});
+    f.clean();
+    QTemporaryDir later;
+    QVERIFY(WriteFile(later.filePath(QStringLiteral("b.txt")), "b"));
+    QVERIFY(WriteFile(later.filePath(QStringLiteral("keep.jpg")), "k"));
+    f.form->WMDropFiles(Paths({later.path()}));
+    f.form->Session().WaitUntilIdle();
+    f.dialogs.boxes.clear();
+
+    std::unique_ptr<QMenu> menu(f.form->MemoLog->CreateContextMenu());
+    QAction* earlier = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("前の実行を元に戻す"))
+            earlier = action;
+    }
+    QVERIFY(earlier && earlier->menu());
+    Q_EMIT earlier->menu()->aboutToShow();
+    const QList<QAction*> runs = earlier->menu()->actions();
+    QCOMPARE(runs.size(), 2);
+    QVERIFY2(runs[0]->text().contains(later.path()) && runs[0]->text().endsWith(QStringLiteral("(1)")), qPrintable(runs[0]->text()));
+    QVERIFY2(runs[1]->text().contains(f.tree.path()), qPrintable(runs[1]->text()));
+    runs[1]->trigger();
+    f.form->Session().WaitUntilIdle();
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("1")), qPrintable(f.dialogs.boxes[0].text));
+    QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
+    QVERIFY(!QFile::exists(later.filePath(QStringLiteral("b.txt"))));
+    QCOMPARE(f.trashed(), QStringList{"b.txt"});
+
+    // Ctrl+Z is the newest: the later run.
+    f.dialogs.boxes.clear();
+    f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
+    QCOMPARE(ReadFile(later.filePath(QStringLiteral("b.txt"))), QByteArray("b"));
+}
+
+// A record that cannot be written: the completion box does not say the run went well,
+// names the record, and offers no undo; Ctrl+Z has nothing of that run to put back.
+void TestUndo::unwritableRecordOffersNoUndo()
+{
+    Fixture f;
+    QVERIFY(WriteFile(f.program.file("mrgt_undo"), "in the way"));
+    f.make({"a.txt", "keep.jpg"});
+    f.form->WMDropFiles(Paths({f.tree.path()}));
+    f.form->Session().WaitUntilIdle();
+    QCOMPARE(f.dialogs.boxes.size(), 2);
+    const Dialogs::Box& done = f.dialogs.boxes[1];
+    QCOMPARE(done.icon, Dialogs::Icon::Warning);
+    QVERIFY(done.extraButton.isEmpty());
+    QVERIFY2(done.text.contains(QStringLiteral("元に戻すための記録を書き込めませんでした。")), qPrintable(done.text));
+    QVERIFY2(done.text.contains(f.program.file("mrgt_undo")), qPrintable(done.text));
+    QVERIFY2(!done.text.contains(QStringLiteral("Ctrl+Z")), qPrintable(done.text));
+    QCOMPARE(f.trashed(), QStringList{"a.txt"});
+
+    f.dialogs.boxes.clear();
+    f.form->UndoAction->trigger();
+    f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].text, QStringLiteral("元に戻せるごみ箱への移動はありません。"));
-    QCOMPARE(f.trashed(), QStringList{"a.txt"});
 }
 
 // Typing in the keep-list box is undone there first; once it has nothing left to undo,
@@ -297,13 +369,13 @@ void TestUndo::keepListBoxKeepsItsOwnUndo()
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.pressCtrlZ();
     QCOMPARE(f.dialogs.boxes.size(), 1);
-    QCOMPARE(f.dialogs.boxes[0].text, Question("1"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(Question("1") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[0].text));
 
     // In the log, too.
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.pressCtrlZ(f.form->MemoLog);
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, Question("1"));
+    QVERIFY2(f.dialogs.boxes[1].text.startsWith(Question("1") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[1].text));
 
     // And in the log's context menu.
     std::unique_ptr<QMenu> menu(f.form->MemoLog->CreateContextMenu());
@@ -317,7 +389,7 @@ void TestUndo::keepListBoxKeepsItsOwnUndo()
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     undo->trigger();
     QCOMPARE(f.dialogs.boxes.size(), 3);
-    QCOMPARE(f.dialogs.boxes[2].text, Question("1"));
+    QVERIFY2(f.dialogs.boxes[2].text.startsWith(Question("1") + QStringLiteral("\n\n")), qPrintable(f.dialogs.boxes[2].text));
 }
 
 void TestUndo::englishTexts()
@@ -336,7 +408,8 @@ void TestUndo::englishTexts()
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1);
     QCOMPARE(f.dialogs.boxes[0].caption, QStringLiteral("Undo"));
-    QCOMPARE(f.dialogs.boxes[0].text, QStringLiteral("Put back the 1,234 files the last run moved to the trash?"));
+    QVERIFY2(f.dialogs.boxes[0].text.startsWith(QStringLiteral("Put back the 1,234 files the last run moved to the trash?\n\nThe run of ")),
+             qPrintable(f.dialogs.boxes[0].text));
     QCOMPARE(f.form->UndoAction->text(), QStringLiteral("Undo"));
     f.form.reset();
     FreeResourceModule();
