@@ -11,10 +11,14 @@ _marrowgate_cli()
         -s|--small-images)
             COMPREPLY=($(compgen -W "300x300 640x480" -- "$cur"))
             return ;;
+        --undo)
+            # The runs --history lists, by number.
+            COMPREPLY=($(compgen -W "$(marrowgate-cli --history 2>/dev/null | cut -d' ' -f1)" -- "$cur"))
+            return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-k --keep -p --permanent --trash -s --small-images -n --dry-run
-            -y --yes --json --no-log --undo -q --quiet -v --verbose -h --help -V --version" -- "$cur"))
+            -y --yes --json --no-log --undo --history -q --quiet -v --verbose -h --help -V --version" -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

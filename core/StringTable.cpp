@@ -60,7 +60,8 @@ const std::map<int, const char*>& Table()
         {sPathMissing, "%1 は存在しません。"},
         {sPathNotFolder, "%1 はフォルダーではありません。"},
         {sCliHelp, "使い方: marrowgate-cli [オプション] フォルダ...\n"
-         "        marrowgate-cli --undo [-y] [-n]\n"
+         "        marrowgate-cli --undo [RUN] [-y] [-n]\n"
+         "        marrowgate-cli --history\n"
          "各フォルダから、残す拡張子以外のファイルをすべて削除します。Marrowgate の\n"
          "ウィンドウと同じ処理・同じログで、既定値は settings.ini の設定です。\n"
          "\n"
@@ -73,7 +74,8 @@ const std::map<int, const char*>& Table()
          "                          端末がなければ何もしない）\n"
          "      --json              プレビューと結果を JSON で標準出力に出す\n"
          "      --no-log            ログファイルに記録しない\n"
-         "      --undo              前回ごみ箱に移動したファイルを元に戻す\n"
+         "      --undo [RUN]        ごみ箱に移動したファイルを元に戻す（前回か RUN）\n"
+         "      --history           元に戻せる実行の一覧（RUN: その番号か ID）\n"
          "  -q, --quiet             エラーだけを表示する\n"
          "  -v, --verbose           ログの各行をその都度表示する\n"
          "  -h, --help              このヘルプを表示する\n"

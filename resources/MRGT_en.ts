@@ -302,7 +302,8 @@ Please wait a little longer.</translation>
     <message id="1300">
         <source>1300</source>
         <translation>Usage: marrowgate-cli [OPTIONS] FOLDER...
-       marrowgate-cli --undo [-y] [-n]
+       marrowgate-cli --undo [RUN] [-y] [-n]
+       marrowgate-cli --history
 Empties each FOLDER of every file whose extension is not kept: the same cleanup
 and log as the Marrowgate window, with its settings (settings.ini) as defaults.
 
@@ -316,7 +317,9 @@ and log as the Marrowgate window, with its settings (settings.ini) as defaults.
                           with no terminal, nothing is done)
       --json              print the preview and the result as JSON
       --no-log            do not write the log file
-      --undo              put back what the last trash run moved
+      --undo [RUN]        put back what the last trash run (or RUN) moved
+      --history           list the trash runs that can be undone (RUN: the
+                          number or the id shown)
   -q, --quiet             print errors only
   -v, --verbose           print each log line as it happens
   -h, --help              show this help

@@ -8,7 +8,8 @@
 #       another user in a forked child
 #   tst_trash tst_trashrestore tst_trashundo tst_undo tst_removal tst_walksafety
 #       the freedesktop.org trash (trash-cli, .trashinfo records, other mounts); the
-#       Recycle Bin is tested in tst_platformwin
+#       Recycle Bin is tested in tst_platformwin, a trash run and its undo (the record's
+#       Windows folders, its lock) in tst_undorecord
 #   tst_folderwalk tst_singleinstance
 #       Linux's own calls (openat, Unix sockets, SO_PEERCRED); the Windows layer's are
 #       tested in tst_platformwin
@@ -75,6 +76,7 @@ mrgt_test(tst_platformwin SOURCES tst_platformwin.cpp support/WindowsFiles.cpp s
 mrgt_test(tst_textfunctions SOURCES tst_textfunctions.cpp)
 mrgt_test(tst_textlines SOURCES tst_textlines.cpp)
 mrgt_test(tst_keeplist SOURCES tst_keeplist.cpp)
+mrgt_test(tst_undorecord SOURCES tst_undorecord.cpp)
 mrgt_test(tst_sponsorlist SOURCES tst_sponsorlist.cpp)
 
 mrgt_test(tst_mainwindow SOURCES tst_mainwindow.cpp WINDOW)
