@@ -77,8 +77,9 @@ public:
     // The files in the trash (the home trash, and trashFolders) whose trash record names a
     // place inside one of folders and a deletion time from `from` to until (ms since the
     // epoch; the trash keeps whole seconds): what a run that was killed moved there before
-    // it could record it. A trash record there whose file never moved and stands in its
-    // place is removed. Restores come from the same thread.
+    // it could record it. A trash record there whose file never moved is removed: one that
+    // names such a place while its file stands there, or one made while the run went and
+    // cut short before it named any. Restores come from the same thread.
     QList<TrashedEntry> FindTrashed(const QList<QByteArray>& trashFolders, const QList<QByteArray>& folders,
                                     qint64 from, qint64 until);
 

@@ -969,7 +969,23 @@ QList<TrashedEntry> Trash::FindTrashed(const QList<QByteArray>& trashFolders, co
             for (const QByteArray& infoName : std::as_const(names)) {
                 QByteArray recorded;
                 QByteArray date;
-                if (ReadRecordedPath(trash->info, infoName, recorded, &date) != 0)
+                const QByteArray name = infoName.chopped(suffix);
+                EntryId id;
+                bool isFolder = false;
+                const int read = ReadRecordedPath(trash->info, infoName, recorded, &date);
+                if (read == EINVAL) {
+                    // Cut short before its place was written (the run ended as it was made):
+                    // its file never went. Only one made while the run went is removed.
+                    struct stat st;
+                    const qint64 made = fstatat(NativeHandle(trash->info), infoName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                        ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000
+                        : -1;
+                    if (made >= from - 999 && made <= until && st.st_size < 4096
+                        && !trash->files.EntryInfo(name, id, isFolder) && errno == ENOENT)
+                        unlinkat(NativeHandle(trash->info), infoName.constData(), 0);
+                    continue;
+                }
+                if (read != 0)
                     continue;
                 const QByteArray place = recorded.startsWith('/') || trash->topdir.isEmpty() ? recorded : trash->topdir + recorded;
                 const bool inside = std::any_of(folders.cbegin(), folders.cend(), [&](const QByteArray& folder) {
@@ -980,9 +996,6 @@ QList<TrashedEntry> Trash::FindTrashed(const QList<QByteArray>& trashFolders, co
                 const qint64 at = when.isValid() ? when.toMSecsSinceEpoch() : -1;
                 if (!inside || at < from - 999 || at > until)
                     continue;
-                const QByteArray name = infoName.chopped(suffix);
-                EntryId id;
-                bool isFolder = false;
                 if (trash->files.EntryInfo(name, id, isFolder)) {
                     if (!isFolder)
                         found.append({path, name, place});

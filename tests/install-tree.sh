@@ -80,7 +80,7 @@ run_cli -y -k jpg "$cli_home/tree" >"$tmp/cli.out" 2>&1 || fail "the installed m
 [ ! -e "$cli_home/tree/sub" ] && [ -f "$cli_home/tree/b.jpg" ] || fail "the installed marrowgate-cli did not clean its tree"
 grep -q "Deleted: $cli_home/tree/sub/a.txt" "$cli_home/state/marrowgate/mrgt_log.txt" \
   || fail "the installed marrowgate-cli did not log in \$XDG_STATE_HOME/marrowgate"
-[ -s "$cli_home/state/marrowgate/mrgt_undo.txt" ] || fail "no undo record beside the log"
+ls "$cli_home/state/marrowgate/mrgt_undo/"run-*.txt >/dev/null 2>&1 || fail "no undo record beside the log"
 run_cli --undo -y -q || fail "the installed marrowgate-cli --undo failed"
 [ -f "$cli_home/tree/sub/a.txt" ] || fail "the undo did not put the file back"
 zcat "$prefix/share/man/man1/marrowgate-cli.1.gz" | grep -q '^\.TH MARROWGATE-CLI 1 .*Marrowgate [0-9]' \

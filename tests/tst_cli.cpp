@@ -803,7 +803,7 @@ void TestCli::unwritableRecordFailsTheRun()
     QVERIFY2(run.value(QStringLiteral("recordError")).toString().startsWith(cli.records()),
              qPrintable(run.value(QStringLiteral("recordError")).toString()));
     QVERIFY(run.value(QStringLiteral("record")).isNull());
-    QVERIFY(cli.logLines().contains(QRegularExpression(QStringLiteral("^Undo record not written: "))));
+    QCOMPARE(cli.logLines().filter(QRegularExpression(QStringLiteral("^Undo record not written: "))).size(), 1);
     QCOMPARE(Text(cli.run({"--undo", "-y"}).out).trimmed(), UndoNothing);
 }
 

@@ -883,8 +883,11 @@ void TestTrashUndo::killedRunIsFoundThroughTheTrash()
     const QStringList before = Snapshot(root);
     RecordingObserver observer;
     observer.onQuestion = [&](int question) {
-        if (question == 1) // the trash's record of a file that was about to go
-            QVERIFY(WriteFile(HomeTrash() + QStringLiteral("/info/stayed.doc.trashinfo"),
+        if (question != 1)
+            return;
+        // The trash's records of a file that was about to go: one whole, one cut short.
+        QVERIFY(WriteFile(HomeTrash() + QStringLiteral("/info/cut.txt.trashinfo"), "[Trash Info]\n"));
+        QVERIFY(WriteFile(HomeTrash() + QStringLiteral("/info/stayed.doc.trashinfo"),
                               "[Trash Info]\nPath=" + QFile::encodeName(root).toPercentEncoding("/") + "/stayed.doc\nDeletionDate="
                                   + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n"));
     };
