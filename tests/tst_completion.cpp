@@ -38,6 +38,7 @@ void TestCompletion::box_data()
     clean.removed = 1234;
     clean.stayed = 56;
     clean.trashRun = true;
+    clean.recordPath = QStringLiteral("/p/mrgt_undo/run-20261215-053012-123-4567.txt");
     const LogFilePlace logged{"/p/mrgt_log.txt", QString()};
     QTest::newRow("clean trash run")
         << clean << logged
@@ -72,6 +73,18 @@ void TestCompletion::box_data()
     QTest::newRow("a folder skipped")
         << skipped << LogFilePlace()
         << "処理は終了しましたが、すべては完了していません。\n\n削除: 1,234 個、失敗: 0 個、残る: 56 個\n対象外として飛ばしたもの: 1 個"
+        << true << false;
+
+    RunSummary unrecorded = clean;
+    unrecorded.recordPath.clear();
+    unrecorded.recordError = QStringLiteral("/p/mrgt_undo (No space left on device)");
+    unrecorded.problemCount = 1;
+    unrecorded.problems = QStringList{"Undo record not written: /p/mrgt_undo (No space left on device)"};
+    QTest::newRow("undo record not written")
+        << unrecorded << logged
+        << "処理は終了しましたが、すべては完了していません。\n\n削除: 1,234 個、失敗: 0 個、残る: 56 個\n\n"
+           "元に戻すための記録を書き込めませんでした。記録されなかったファイルは元に戻せません（ごみ箱には残っています）: "
+           "/p/mrgt_undo (No space left on device)\n\nログファイル: /p/mrgt_log.txt"
         << true << false;
 
     QTest::newRow("log file not written")

@@ -252,7 +252,9 @@ void TestUndo::escapeStopsTheUndo()
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
-    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。"));
+    // The three files and the folder the run removed stay in the record.
+    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。\n\n"
+                                                     "4 個は記録に残しました。もう一度元に戻すと再試行します。"));
     QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.trashed().size(), 3);
     QVERIFY(!f.form->IsProcessing);
