@@ -91,5 +91,9 @@ int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList
     });
     instance.StopListening();
     form.reset(); // the window goes before the application object
+    // Ended by a stop signal, also when the window closed on its own first (a run of the
+    // command line ends the program): the code says so, as the command-line tool's does.
+    if (const int signal = Console::StopSignal())
+        return 128 + signal;
     return code;
 }

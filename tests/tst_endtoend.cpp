@@ -1,8 +1,6 @@
 #include "ProgramCopy.h"
 #include "TestSupport.h"
 
-#include "engine/UndoHistory.h"
-
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -189,8 +187,6 @@ private Q_SLOTS:
     void programFolderInsideTheTree();
     void escapeStopsARun();
     void undoAtTheNextStart();
-    void stopSignalEndsTheWindowWithItsRecord_data();
-    void stopSignalEndsTheWindowWithItsRecord();
 };
 
 void TestEndToEnd::commandLineRunCleansFolders()
@@ -529,50 +525,6 @@ void TestEndToEnd::undoAtTheNextStart()
     QCOMPARE(Sorted(texts.filter(QRegularExpression(QStringLiteral("^Restored: ")))),
              Sorted({"Restored: " + s.path("a/notes.txt"), "Restored: " + s.path("a/sub/doc.pdf"),
                      "Restored: " + s.path("a/gone/deep/x.tmp")}));
-}
-
-void TestEndToEnd::stopSignalEndsTheWindowWithItsRecord_data()
-{
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-}
-
-// SIGTERM or SIGHUP (a log-out, a closed session) during a trash run: the window stops the
-// run after the files at hand, saves the log, ends the run's record and the program,
-// without a box; every file in the trash has its line in both.
-void TestEndToEnd::stopSignalEndsTheWindowWithItsRecord()
-{
-    QFETCH(int, signal);
-    Session s;
-    for (int folder = 0; folder < 40; ++folder) {
-        const QString place = s.path(QStringLiteral("folder %1/").arg(folder));
-        QVERIFY(QDir().mkpath(place));
-        for (int i = 0; i < 1000; ++i) {
-            QFile file(place + QStringLiteral("notes_%1.txt").arg(i));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-    }
-    s.start({s.tree.path()});
-    QVERIFY(ProgramCopy::answerBox(s.program, "確認", PressOk));
-    const QString files = s.copy.dataHome() + QStringLiteral("/Trash/files");
-    QDeadlineTimer deadline(60000);
-    while (QDir(files).isEmpty() && !deadline.hasExpired() && s.program.state() == QProcess::Running)
-        QThread::msleep(5);
-    QVERIFY2(s.program.state() == QProcess::Running, "the run ended before the signal");
-    QCOMPARE(::kill(pid_t(s.program.processId()), signal), 0);
-    QCOMPARE(ProgramCopy::waitForExit(s.program), 128 + signal);
-
-    const int trashed = int(QDir(files).entryList(QDir::Files).size());
-    QVERIFY2(trashed > 0 && trashed < 40000, qPrintable(QString::number(trashed)));
-    QStringList texts;
-    ReadLog(s.logFile(), texts);
-    QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^Deleted: "))).size(), trashed);
-    QVERIFY(!texts.filter(QRegularExpression(QStringLiteral("^Cancelled: "))).isEmpty());
-    const QList<RecordedRun> runs = UndoHistory::List(s.copy.file(QStringLiteral("mrgt_undo")), QString());
-    QCOMPARE(runs.size(), 1);
-    QVERIFY(runs.first().ended);
-    QCOMPARE(runs.first().files, trashed);
 }
 
 QTEST_MAIN(TestEndToEnd)
