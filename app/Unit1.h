@@ -9,7 +9,8 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: folders from a drop, the
 //                       command line or a later start of the program, handed to the session;
-//                       what the session shows (phases, progress); stopping
+//                       what the session shows (phases, progress, folders waiting);
+//                       stopping
 //   app/Confirmation.cpp the confirmation box (with the valuable kinds that would go), paths
 //                       that are no folder
 //   app/Completion.cpp  the completion box (RunSummary) and its undo
@@ -42,6 +43,7 @@ class QLabel;
 class LogMemo;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QSessionManager;
 class QTimer;
 
@@ -63,6 +65,12 @@ public:
     QCheckBox* CheckBoxEnableLog = nullptr;
     LogMemo* MemoLog = nullptr; // its lines are a LineListModel (MemoLog->Model())
     QProgressBar* ProgressBar = nullptr;
+    // Beside the bar while a preview, a run or an undo works: stops it as Esc does.
+    QPushButton* StopButton = nullptr;
+    // Above the bar while a run or an undo works: the chosen folder being cleaned, and the
+    // folders that wait their turn ("待機中: 2", their names in its tool tip).
+    QLabel* ProgressFolder = nullptr;
+    QLabel* ProgressWaiting = nullptr;
     // Undoes the last trash run (UndoLastTrashRun): Ctrl+Z in the window; a context menu
     // may hold it too. Disabled while a run or its preview uses the setting controls.
     QAction* UndoAction = nullptr;
@@ -107,8 +115,6 @@ public:
     static QString TrashRecordPath();
     // Undoes the last trash run without asking first (the completion box's undo button).
     void UndoTrashRunNow();
-    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
-    static QString PathProblem(const QByteArray& path, Refusal why);
 
     // Settings file.
     void LoadSettings();
@@ -143,22 +149,27 @@ protected:
 
 private:
     // What the session asks and tells the window, besides its log lines.
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
     void Failed(const QString& error) override;
     void Pump() override;
+    bool AskStop() override;
+    void CloseStopQuestion() override;
     void OnPhaseChanged(CleanupSession::Phase phase);
-    void ProgressStart(int total);
 
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
     void AskToStop();
     void ShowCompletion(const RunSummary& summary);
-    // The progress bar catches up with the files examined.
+    // The progress bar catches up with the files examined, the labels above it with the
+    // folder at hand and the folders waiting.
     void ShowProgress();
+    void ShowWaiting();
+    // The progress controls shown (a preview, a run, an undo) or hidden.
+    void ShowProgressControls(bool shown);
     void EndRun();
     void SetSettingsEnabled(bool enabled);
     void CreateUndoAction();
@@ -183,7 +194,6 @@ private:
     bool m_activatable = false; // FormShow has run
     QList<QByteArray> m_commandLine;
     CleanupSession* m_session = nullptr;
-    bool m_askingToStop = false; // the stop question is up
     bool m_undoAfterRun = false; // the completion box's undo button was pressed
 
     // The screen side of the activity log and the clocks of the pump (GetTickCount64).

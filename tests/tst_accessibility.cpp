@@ -37,6 +37,7 @@ QString RoleName(QAccessible::Role role)
     case QAccessible::CheckBox: return "check box";
     case QAccessible::Link: return "link";
     case QAccessible::ProgressBar: return "progress bar";
+    case QAccessible::Button: return "button";
     default: return QString::number(int(role));
     }
 }
@@ -74,7 +75,7 @@ void TestAccessibility::dump()
     WindowFixture f;
     TForm1& form = f.create();
     form.show();
-    form.ProgressBar->show(); // as in a run
+    form.SetBusyState(true); // as in a run: the bar and its stop button
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
     QVERIFY(window);
     QStringList lines;
@@ -100,9 +101,11 @@ void TestAccessibility::dump()
         "group \"(3) 削除結果\" [GroupBox3]",
         "  text \"(3) 削除結果\" [MemoLog]",
         "progress bar \"進行状況\" [ProgressBar]",
+        "button \"中止\" [StopButton] (Press)",
         "link \"" + LoadStr(sSponsorDefaultText) + "\" [RichEdit1] (Press)", // the banner's line
     };
     QCOMPARE(lines, expected);
+    form.SetBusyState(false);
     // The hints are read too.
     QCOMPARE(QAccessible::queryAccessibleInterface(form.EditExtensions)->text(QAccessible::Description), LoadStr(sKeepListHint));
 }
