@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 // What a screen reader is told of the window: every control's role and name, the links'
@@ -75,7 +76,8 @@ void TestAccessibility::dump()
     WindowFixture f;
     TForm1& form = f.create();
     form.show();
-    form.SetBusyState(true); // as in a run: the bar and its stop button
+    form.ProgressBar->show(); // as in a run, with its stop button
+    form.StopButton->show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
     QVERIFY(window);
     QStringList lines;
@@ -105,7 +107,6 @@ void TestAccessibility::dump()
         "link \"" + LoadStr(sSponsorDefaultText) + "\" [RichEdit1] (Press)", // the banner's line
     };
     QCOMPARE(lines, expected);
-    form.SetBusyState(false);
     // The hints are read too.
     QCOMPARE(QAccessible::queryAccessibleInterface(form.EditExtensions)->text(QAccessible::Description), LoadStr(sKeepListHint));
 }

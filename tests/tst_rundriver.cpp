@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -407,7 +408,15 @@ void TestRunDriver::stopDuringARun()
     f.make({"one/a.txt", "one/b.txt", "one/c.txt", "two/d.txt"});
     f.showActive();
     // At the confirmation, a stop is put in the event queue: the run's first pump takes it.
+    // The run is held in its first listing until the question has been asked.
+    std::atomic<bool> asked{false};
+    std::optional<FileSystemFaults::Injection> hold;
     f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] {
+            QDeadlineTimer deadline(20000);
+            while (!asked && !deadline.hasExpired())
+                QThread::msleep(5);
+        });
         QTimer::singleShot(0, f.form.get(), [&] {
             if (closeButton)
                 f.form->close();
@@ -415,6 +424,7 @@ void TestRunDriver::stopDuringARun()
                 QTest::keyClick(f.form.get(), Qt::Key_Escape);
         });
     });
+    f.dialogs.QueueAction([&] { asked = true; });
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
     f.form->WMDropFiles(Paths({f.path("one"), f.path("two")}));
@@ -555,11 +565,11 @@ void TestRunDriver::runEndingClosesTheStopQuestion()
         QDeadlineTimer deadline(10000);
         QTimer watch;
         connect(&watch, &QTimer::timeout, f.form.get(), [&] {
-            if (QMessageBox* done = RealBox(QStringLiteral("完了"))) {
+            if (QMessageBox* done = Fixture::RealBox(QStringLiteral("完了"))) {
                 completionOverQuestion = true;
                 done->button(QMessageBox::Ok)->click();
             } else if (deadline.hasExpired()) {
-                if (QMessageBox* question = RealBox(QStringLiteral("確認"))) {
+                if (QMessageBox* question = Fixture::RealBox(QStringLiteral("確認"))) {
                     questionLeftOpen = true;
                     question->button(QMessageBox::No)->click();
                 }
