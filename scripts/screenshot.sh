@@ -60,7 +60,9 @@ shoot_run() { # shoot_run FOLDER TREE RUN_OUTPUT STOP_OUTPUT: a run of TREE, the
     xdotool windowfocus --sync "$main" key Escape
     window_of "$pid" 確認 >/dev/null || { echo "no stop question" >&2; kill "$pid"; return 1; }
     sleep 1
-    import -window root "$stop_output"
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")" # the window, with the box over it
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$stop_output"
     echo "wrote $stop_output"
     kill "$pid"; wait "$pid" 2>/dev/null || true
 }

@@ -394,6 +394,7 @@ void TestRunDriver::stopDuringARun_data()
     QTest::newRow("Esc, yes") << false << true;
     QTest::newRow("Esc, no") << false << false;
     QTest::newRow("close button, yes") << true << true;
+    QTest::newRow("close button, no") << true << false;
 }
 
 // Asked during a run, a stop takes effect after the file at hand: the folder is logged as
@@ -437,6 +438,8 @@ void TestRunDriver::stopDuringARun()
     if (!yes) {
         QCOMPARE(done, Done(Clean, 4, 0, 0, f.logLine()));
         QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
+        QVERIFY(f.form->isVisible()); // a close that was not wanted
+        f.expectIdle();
         return;
     }
     // Never "successfully" beside a stop.
