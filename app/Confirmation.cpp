@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "engine/PreviewTotals.h"
+#include "engine/Reports.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
@@ -61,29 +62,13 @@ QString TForm1::ConfirmationText() const
     return text;
 }
 
-// "… は存在しません" or "… はフォルダーではありません".
-QString TForm1::PathProblem(const QByteArray& path, Refusal why)
+// The paths of a batch that are not cleaned ("/" and the home folder itself, paths that are
+// missing or no folder) are named in one box, each as what it is; the folders among the
+// paths go on to their confirmation, and with none left nothing else is asked.
+void TForm1::Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains)
 {
-    return LoadStr(why == Refusal::Missing ? sPathMissing : sPathNotFolder).arg(ShowName(path));
-}
-
-// "/" and the home folder itself are never the right folder to empty: each is refused with
-// a box. Paths that name no folder are named in one box, each as what it is. The folders
-// among the paths go on.
-void TForm1::Refused(const QList<QPair<QByteArray, Refusal>>& paths)
-{
-    QStringList problems;
-    for (const auto& [path, why] : paths) {
-        if (why != Refusal::RefusedTarget) {
-            problems.append(PathProblem(path, why));
-            continue;
-        }
-        Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Warning);
-    }
-    if (!problems.isEmpty())
-        Dialogs::MessageBox(problems.join(QLatin1Char('\n')), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Warning);
+    Dialogs::MessageBox(RefusalText(paths, folderRemains), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
+                        Dialogs::Icon::Warning);
 }
 
 // The confirmation: the question and the keep list, then the folders, the mode and what

@@ -73,11 +73,6 @@ void TForm1::CatchUp()
     }
 }
 
-void TForm1::ShowProgress()
-{
-    ProgressBar->setValue(m_session->FilesExamined());
-}
-
 void TForm1::SaveLogFile()
 {
     if (!Log)

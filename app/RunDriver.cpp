@@ -5,15 +5,18 @@
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Console.h"
+#include "engine/Reports.h"
 #include "platform/Dialogs.h"
 #include "platform/SingleInstance.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,14 +36,6 @@ RunOptions TForm1::ReadOptions() const
     return options;
 }
 
-void TForm1::ProgressStart(int total)
-{
-    ProgressBar->setRange(0, qMax(total, 1));
-    ProgressBar->setValue(0);
-    ProgressBar->setTextVisible(true);
-    ProgressBar->setFormat(QStringLiteral("%v / %m"));
-}
-
 // What the window shows of each phase: the settings are the run's from the preview on;
 // the busy state holds while files are removed or put back.
 void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
@@ -51,15 +46,21 @@ void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
         ProgressBar->setRange(0, 0);
         ProgressBar->setTextVisible(true);
         ProgressBar->setFormat(LoadStr(sPreviewChecking).arg(0));
-        ProgressBar->show();
+        ProgressFolder->hide();
+        ShowProgressControls(true);
+        ShowWaiting();
         break;
     case CleanupSession::Phase::Confirming:
         ProgressBar->setRange(0, 100);
         ProgressBar->setValue(0);
-        ProgressBar->hide();
+        ShowProgressControls(false);
         break;
     case CleanupSession::Phase::Running:
-    case CleanupSession::Phase::Undoing: SetBusyState(true); break;
+    case CleanupSession::Phase::Undoing:
+        SetBusyState(true);
+        ProgressBar->setTextVisible(true);
+        ShowProgress();
+        break;
     case CleanupSession::Phase::Idle:
         EndRun();
         if (m_undoAfterRun) {
@@ -74,29 +75,86 @@ void TForm1::OnPhaseChanged(CleanupSession::Phase phase)
 // the run's progress and log catch up.
 void TForm1::Pump()
 {
-    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing)
+    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing) {
         ProgressBar->setFormat(
             LoadStr(sPreviewChecking).arg(QLocale(QLocale::English).toString(m_session->FilesExamined())));
+        ShowWaiting();
+    }
     CatchUp();
 }
 
-// Esc or the close button during a run: asked once; yes stops the run after the file at
-// hand. During the preview, Esc cancels it at once.
+// Esc, the stop button or the close button: during a run or an undo the user is asked
+// once, while the workers wait after the file at hand; yes stops it. During the preview,
+// it is cancelled at once.
 void TForm1::AskToStop()
 {
-    if (m_session->CurrentPhase() == CleanupSession::Phase::Previewing) {
-        m_session->RequestStop();
+    m_session->AskToStop();
+}
+
+bool TForm1::AskStop()
+{
+    return Dialogs::MessageBox(LoadStr(sStopQuestion), LoadStr(sConfirmCaption), Dialogs::Buttons::YesNo,
+                               Dialogs::Icon::Warning)
+        == Dialogs::Answer::Yes;
+}
+
+// The work ended while the question was open: it has nothing left to stop.
+void TForm1::CloseStopQuestion()
+{
+    Dialogs::CloseBox();
+}
+
+// The bar, its stop button and the labels above it keep their room while hidden: nothing
+// moves when they show. The labels show when they have something to say.
+void TForm1::ShowProgressControls(bool shown)
+{
+    ProgressBar->setVisible(shown);
+    StopButton->setVisible(shown);
+    if (!shown) {
+        ProgressFolder->hide();
+        ProgressWaiting->hide();
+    }
+}
+
+// How far the run or the undo has come, in the words marrowgate-cli prints, over all its
+// folders; above the bar, the chosen folder at hand.
+void TForm1::ShowProgress()
+{
+    const CleanupSession::Progress progress = m_session->CurrentProgress();
+    const int top = qMax(progress.total, 1);
+    if (ProgressBar->minimum() != 0 || ProgressBar->maximum() != top)
+        ProgressBar->setRange(0, top);
+    ProgressBar->setValue(qMin(progress.done, top));
+    ProgressBar->setFormat(ProgressText(progress.done, progress.total, progress.elapsedMs));
+    const QString folder = m_session->CurrentPhase() == CleanupSession::Phase::Undoing ? LoadStr(sProgressUndo)
+        : progress.folder.isEmpty()                                                   ? QString()
+                                                                                      : LoadStr(sProgressFolder).arg(progress.folder);
+    // A long path loses its middle, never its end; the whole of it is in the tool tip.
+    ProgressFolder->setText(ProgressFolder->fontMetrics().elidedText(folder, Qt::ElideMiddle, ProgressFolder->width()));
+    ProgressFolder->setToolTip(folder);
+    ProgressFolder->setAccessibleName(folder);
+    ProgressFolder->setVisible(ProgressBar->isVisibleTo(this) && !folder.isEmpty());
+    ShowWaiting();
+}
+
+// "待機中: 2", with the folders that wait in its tool tip, beside the bar of the cleanup at
+// hand.
+void TForm1::ShowWaiting()
+{
+    const QList<QByteArray> waiting = m_session->WaitingFolders();
+    if (waiting.isEmpty() || !ProgressBar->isVisibleTo(this)) {
+        ProgressWaiting->hide();
         return;
     }
-    if (!IsProcessing || m_session->StopRequested() || m_askingToStop)
-        return;
-    m_askingToStop = true;
-    const Dialogs::Answer answer
-        = Dialogs::MessageBox(LoadStr(sStopQuestion), LoadStr(sConfirmCaption), Dialogs::Buttons::YesNo,
-                              Dialogs::Icon::Warning);
-    m_askingToStop = false;
-    if (answer == Dialogs::Answer::Yes && IsProcessing)
-        m_session->RequestStop();
+    QStringList names{LoadStr(sProgressWaitingHint)};
+    for (const QByteArray& folder : waiting)
+        names.append(ShowName(folder));
+    const QString count = LoadStr(sProgressWaiting).arg(QLocale(QLocale::English).toString(waiting.size()));
+    ProgressWaiting->setText(count);
+    ProgressWaiting->setToolTip(names.join(QLatin1Char('\n')));
+    ProgressWaiting->setAccessibleName(count);
+    ProgressWaiting->setAccessibleDescription(names.join(QLatin1Char('\n')));
+    ProgressWaiting->show();
 }
 
 // A stop signal stops the work at once, and the program ends without its box.
@@ -132,6 +190,7 @@ void TForm1::EndRun()
 void TForm1::WMDropFiles(const QList<QByteArray>& dropped)
 {
     m_session->Enqueue(dropped, Origin::Drop);
+    ShowWaiting(); // a drop that waits for the cleanup at hand is seen to wait
 }
 
 // The folders named on the command line are run on the first activation only.

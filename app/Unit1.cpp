@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -150,7 +151,6 @@ TForm1::TForm1(QWidget* parent)
     IsProcessing = false;
     m_session = new CleanupSession(*this, this);
     connect(m_session, &CleanupSession::phaseChanged, this, &TForm1::OnPhaseChanged);
-    connect(m_session, &CleanupSession::progressStarted, this, &TForm1::ProgressStart);
     connect(m_session, &CleanupSession::closeRequested, this, [this] { close(); });
 
     RunTrapped([this] { FormCreate(); });
@@ -263,6 +263,24 @@ void TForm1::CreateControls()
     keepsRoom.setRetainSizeWhenHidden(true); // nothing moves when a run shows it
     ProgressBar->setSizePolicy(keepsRoom);
     ProgressBar->hide();
+    StopButton = Make<QPushButton>(this, "StopButton", sStopButton);
+    StopButton->setToolTip(LoadStr(sStopHint));
+    StopButton->setFixedHeight(Px(26));
+    connect(StopButton, &QPushButton::clicked, this, [this] { RunTrapped([this] { AskToStop(); }); });
+    ProgressFolder = Make<QLabel>(this, "ProgressFolder");
+    ProgressFolder->setTextFormat(Qt::PlainText);
+    ProgressFolder->setMinimumWidth(Px(100));
+    ProgressFolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path never widens the window
+    ProgressWaiting = Make<QLabel>(this, "ProgressWaiting");
+    ProgressWaiting->setTextFormat(Qt::PlainText);
+    ProgressWaiting->setToolTipDuration(HintShowMs);
+    for (QWidget* control : {static_cast<QWidget*>(StopButton), static_cast<QWidget*>(ProgressFolder),
+                             static_cast<QWidget*>(ProgressWaiting)}) {
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
+        control->hide();
+    }
 
     m_banner = Make<LinkLabel>(this, "RichEdit1", sBannerPlaceholder);
     QFont bannerFont = FormFont(16);
@@ -287,7 +305,14 @@ void TForm1::CreateControls()
     form->addWidget(conditions);
     form->addWidget(folders);
     form->addWidget(results, 1);
-    form->addWidget(ProgressBar);
+    auto* progressInfo = new QHBoxLayout;
+    progressInfo->addWidget(ProgressFolder, 1);
+    progressInfo->addWidget(ProgressWaiting);
+    form->addLayout(progressInfo);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(ProgressBar, 1);
+    progress->addWidget(StopButton);
+    form->addLayout(progress);
     form->addWidget(m_banner);
 
     // Resizable, never smaller than what shows every control; the form's own size when
@@ -309,6 +334,7 @@ void TForm1::CreateControls()
         {dropHint, LoadStr(sDropHint), LoadStr(sIconDropHint)},
         {MemoLog, LoadStr(sResultsTitle), QString()},
         {ProgressBar, LoadStr(sProgressName), QString()},
+        {StopButton, LoadStr(sStopButton), LoadStr(sStopHint)},
     };
     for (const auto& [widget, name, description] : spoken) {
         widget->setAccessibleName(name);
@@ -338,12 +364,14 @@ void TForm1::CreateControls()
     setTabOrder(CheckBoxUseRecycleBin, CheckBoxEnableLog);
     setTabOrder(CheckBoxEnableLog, dropHint);
     setTabOrder(dropHint, MemoLog);
-    setTabOrder(MemoLog, m_banner);
+    setTabOrder(MemoLog, StopButton);
+    setTabOrder(StopButton, m_banner);
 
     if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(guiApp, &QGuiApplication::commitDataRequest, this, &TForm1::OnCommitDataRequest);
 
-    // Esc stops a run (after asking) or cancels its preview, whichever control has the focus.
+    // Esc stops a run or an undo (after asking) or cancels a preview, whichever control has
+    // the focus, as the stop button does.
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stop->setContext(Qt::WindowShortcut);
     connect(stop, &QShortcut::activated, this, [this] { RunTrapped([this] { AskToStop(); }); });
@@ -413,7 +441,7 @@ void TForm1::SetBusyState(bool busy)
 {
     IsProcessing = busy;
     SetSettingsEnabled(!busy);
-    ProgressBar->setVisible(busy);
+    ShowProgressControls(busy);
 }
 
 // The six setting controls, in their order: disabled while a run (or its preview) uses them.

@@ -9,7 +9,8 @@
 //   app/Settings.cpp    LoadSettings / SaveSettings: settings.ini (platform/IniFile)
 //   app/RunDriver.cpp   WMDropFiles / FormActivate / TakeHandOver: folders from a drop, the
 //                       command line or a later start of the program, handed to the session;
-//                       what the session shows (phases, progress); stopping
+//                       what the session shows (phases, progress, folders waiting);
+//                       stopping
 //   app/Confirmation.cpp the confirmation box (with the valuable kinds that would go), paths
 //                       that are no folder
 //   app/Completion.cpp  the completion box (RunSummary) and its undo
@@ -44,6 +45,7 @@ class LogMemo;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QSessionManager;
 class QTimer;
 
@@ -65,6 +67,12 @@ public:
     QCheckBox* CheckBoxEnableLog = nullptr;
     LogMemo* MemoLog = nullptr; // its lines are a LineListModel (MemoLog->Model())
     QProgressBar* ProgressBar = nullptr;
+    // Beside the bar while a preview, a run or an undo works: stops it as Esc does.
+    QPushButton* StopButton = nullptr;
+    // Above the bar while a run or an undo works: the chosen folder being cleaned, and the
+    // folders that wait their turn ("待機中: 2", their names in its tool tip).
+    QLabel* ProgressFolder = nullptr;
+    QLabel* ProgressWaiting = nullptr;
     // Undoes the last trash run (UndoLastTrashRun): Ctrl+Z in the window; a context menu
     // may hold it too. Disabled while a run or its preview uses the setting controls.
     QAction* UndoAction = nullptr;
@@ -111,8 +119,6 @@ public:
     void UndoRecordedRun(const QString& recordPath);
     // Undoes the run of the record without asking first (the completion box's undo button).
     void UndoTrashRunNow(const QString& recordPath);
-    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
-    static QString PathProblem(const QByteArray& path, Refusal why);
 
     // Settings file.
     void LoadSettings();
@@ -147,23 +153,28 @@ protected:
 
 private:
     // What the session asks and tells the window, besides its log lines.
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
     bool StopAsked() const override;
     void Failed(const QString& error) override;
     void Pump() override;
+    bool AskStop() override;
+    void CloseStopQuestion() override;
     void OnPhaseChanged(CleanupSession::Phase phase);
-    void ProgressStart(int total);
 
     // Hands paths to WMDropFiles from the event loop, as a drop does.
     void PostDrop(const QList<QByteArray>& paths);
     QString ConfirmationText() const;
     void AskToStop();
     void ShowCompletion(const RunSummary& summary);
-    // The progress bar catches up with the files examined.
+    // The progress bar catches up with the files examined, the labels above it with the
+    // folder at hand and the folders waiting.
     void ShowProgress();
+    void ShowWaiting();
+    // The progress controls shown (a preview, a run, an undo) or hidden.
+    void ShowProgressControls(bool shown);
     void EndRun();
     void SetSettingsEnabled(bool enabled);
     void CreateUndoAction();
@@ -189,7 +200,6 @@ private:
     bool m_activatable = false; // FormShow has run
     QList<QByteArray> m_commandLine;
     CleanupSession* m_session = nullptr;
-    bool m_askingToStop = false; // the stop question is up
     bool m_undoAfterRun = false; // the completion box's undo button was pressed
     QString m_runRecord;         // the record of the run that box was about
 

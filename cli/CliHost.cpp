@@ -5,6 +5,7 @@
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "engine/PreviewTotals.h"
+#include "engine/Reports.h"
 #include "engine/TrashUndo.h"
 #include "engine/UndoHistory.h"
 #include "platform/Console.h"
@@ -32,11 +33,6 @@ QString Number(qint64 value)
 QString Size(qint64 bytes)
 {
     return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
-QString Duration(qint64 seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // When a run began, in local time.
@@ -92,16 +88,10 @@ int CliHost::Run()
     m_clock.start();
     CleanupSession session(*this);
     m_session = &session;
-    QObject::connect(&session, &CleanupSession::progressStarted, &session, [this](int total) {
-        m_doneBefore += m_folderTotal;
-        m_folderTotal = total;
-    });
     QObject::connect(&session, &CleanupSession::phaseChanged, &session, [this](CleanupSession::Phase phase) {
         if (phase == CleanupSession::Phase::Running || phase == CleanupSession::Phase::Undoing) {
             m_runClock.start();
-            m_nextProgress = m_clock.elapsed() + ProgressPeriodMs; // a rate needs some files first
-            m_doneBefore = 0;
-            m_folderTotal = 0;
+            m_nextProgress = m_clock.elapsed() + ProgressPeriodMs;
             m_progressOn = !m_options.quiet && Console::IsTerminal(Console::Stream::Err);
         } else {
             m_progressOn = false;
@@ -248,7 +238,6 @@ int CliHost::Undo()
     }
     if (!m_options.yes && !Ask(which + QLatin1Char('\n') + LoadStr(sUndoQuestion).arg(Number(undo.Count()))))
         return ExitRefused;
-    m_total = undo.Count();
     const int recorded = undo.Count();
     m_session->Undo(std::move(loaded));
     m_session->WaitUntilIdle();
@@ -259,19 +248,14 @@ int CliHost::Undo()
     return ExitDone;
 }
 
-void CliHost::Refused(const QList<QPair<QByteArray, Refusal>>& paths)
+// In the window's words, on standard error.
+void CliHost::Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains)
 {
     m_refused = true;
+    Tell(RefusalText(paths, folderRemains));
     QJsonArray refused = m_report.value(QStringLiteral("refused")).toArray();
-    for (const auto& [path, why] : paths) {
-        const QString shown = ShowName(path);
-        switch (why) {
-        case Refusal::Missing: Tell(LoadStr(sCliMissing).arg(shown)); break;
-        case Refusal::NotAFolder: Tell(LoadStr(sCliNotAFolder).arg(shown)); break;
-        case Refusal::RefusedTarget: Tell(LoadStr(sRefusedTarget).arg(shown)); break;
-        }
-        refused.append(QJsonObject{{QStringLiteral("path"), shown}, {QStringLiteral("reason"), RefusalName(why)}});
-    }
+    for (const auto& [path, why] : paths)
+        refused.append(QJsonObject{{QStringLiteral("path"), ShowName(path)}, {QStringLiteral("reason"), RefusalName(why)}});
     m_report.insert(QStringLiteral("refused"), refused);
 }
 
@@ -281,9 +265,6 @@ void CliHost::Refused(const QList<QPair<QByteArray, Refusal>>& paths)
 bool CliHost::Confirm(const RunOptions& options, const Previews& previews)
 {
     m_report.insert(QStringLiteral("preview"), JsonReport::Preview(previews));
-    m_total = 0;
-    for (const auto& entry : previews)
-        m_total += entry.second.files;
     const QString preview = PreviewText(options, previews);
     Say(preview);
     if (previews.isEmpty() || Console::StopSignal() != 0)
@@ -486,14 +467,11 @@ void CliHost::Pump()
     }
 }
 
+// The window's progress text, over every folder of the run.
 void CliHost::PrintProgress()
 {
-    const int done = m_doneBefore + m_session->FilesExamined();
-    const double seconds = m_runClock.elapsed() / 1000.0;
-    const double rate = seconds > 0 ? done / seconds : 0;
-    const QString left = rate > 0 ? Duration(qint64((qMax(0, m_total - done)) / rate)) : QStringLiteral("-");
-    const QByteArray line = (QStringLiteral("\r") + LoadStr(sCliProgress).arg(Number(done), Number(m_total),
-                                                                               Number(qRound64(rate)), left)
+    const CleanupSession::Progress progress = m_session->CurrentProgress();
+    const QByteArray line = (QStringLiteral("\r") + ProgressText(progress.done, progress.total, progress.elapsedMs)
                              + QStringLiteral("\x1b[K"))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

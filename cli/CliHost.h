@@ -47,7 +47,7 @@ private:
 
     // SessionHost
     RunOptions ReadOptions() const override { return m_runOptions; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
@@ -83,14 +83,11 @@ private:
     bool m_stopAsked = false;
     QString m_record; // the record an undo spends
 
-    // Progress: files done over all folders, against the previews' total.
+    // Progress: the session's, on a clock of its own.
     QElapsedTimer m_clock;    // since the start
     QElapsedTimer m_runClock; // since the run or the undo began
     qint64 m_nextProgress = 0;
     qint64 m_nextLogSave = 0;
-    int m_total = 0;
-    int m_doneBefore = 0;  // files of the folders already cleaned
-    int m_folderTotal = 0; // files of the folder at hand
     bool m_progressShown = false;
     bool m_progressOn = false;
 };

@@ -87,6 +87,19 @@ enum StringId : int {
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
 
+    // How far a run or an undo has come (engine/Reports), and stopping it.
+    sProgressFiles = 1180,
+    sProgressRate = 1181,
+    sProgressLeft = 1182,
+    sProgressFolder = 1183,
+    sProgressUndo = 1184,
+    sProgressWaiting = 1185,
+    sProgressWaitingHint = 1186,
+    sStopButton = 1187,
+    sStopHint = 1188,
+    // The paths of a batch that are refused, when no folder is left.
+    sRefusedNothingLeft = 1189,
+
     // The command-line tool, marrowgate-cli.
     sCliHelp = 1300,
     sCliUsageError = 1301,
@@ -96,13 +109,10 @@ enum StringId : int {
     sCliNoFolder = 1305,
     sCliUndoWithFolders = 1306,
     sCliBothModes = 1307,
-    sCliMissing = 1308,
-    sCliNotAFolder = 1309,
     sCliPrompt = 1310,
     sCliNoTerminal = 1311,
     sCliNotConfirmed = 1312,
     sCliDryRun = 1313,
-    sCliProgress = 1314,
     sCliCounts = 1315,
     sCliUndoCount = 1316,
     sCliProblems = 1317,

@@ -5,6 +5,7 @@
 #include "core/TextFunctions.h"
 #include "engine/FolderPool.h"
 #include "platform/FileSystem.h"
+#include "platform/TickCount.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -43,6 +44,7 @@ CleanupSession::~CleanupSession()
     // the session's folders and tells the session what happens.
     if (m_work) {
         m_stopRequested = true;
+        Hold(false);
         m_work->wait();
         (void)m_workDone.load(std::memory_order_acquire);
         delete m_work;
@@ -73,10 +75,72 @@ void CleanupSession::WaitUntilIdle()
     loop.exec();
 }
 
+QList<QByteArray> CleanupSession::WaitingFolders() const
+{
+    QList<QByteArray> folders;
+    for (const Batch& batch : m_queue)
+        folders.append(batch.paths);
+    return folders;
+}
+
 void CleanupSession::RequestStop()
 {
     if (m_phase == Phase::Previewing || m_phase == Phase::Running || m_phase == Phase::Undoing)
         m_stopRequested = true;
+}
+
+// The question is asked on the session's thread, whose event loop may turn inside it; the
+// workers wait in GoOn meanwhile, so nothing more goes until the answer. Work that ends
+// all the same (its last file was at hand, or what remains asks nothing: empty folders)
+// closes the question, and is reported once the question has closed.
+void CleanupSession::AskToStop()
+{
+    if (m_phase == Phase::Previewing)
+        return RequestStop(); // a preview removes nothing: it simply ends
+    if ((m_phase != Phase::Running && m_phase != Phase::Undoing) || !m_work || m_stopRequested || m_asking)
+        return;
+    m_asking = true;
+    Hold(true);
+    const bool stop = m_host.AskStop();
+    m_asking = false;
+    if (stop && !m_endWaits)
+        m_stopRequested = true; // before the workers go on, so that none removes another file
+    Hold(false);
+    if (m_endWaits) {
+        m_endWaits = false;
+        FinishWork(m_endError);
+    }
+}
+
+CleanupSession::Progress CleanupSession::CurrentProgress() const
+{
+    Progress progress;
+    progress.done = m_filesExamined.load(std::memory_order_relaxed);
+    progress.total = m_progressTotal;
+    progress.folder = m_progressFolder;
+    const quint64 until = m_workEnded != 0 ? m_workEnded : GetTickCount64();
+    progress.elapsedMs = until > m_workStarted ? qint64(until - m_workStarted) : 0;
+    return progress;
+}
+
+// Before the phase of new work is told, so that the host shows no value of the last.
+void CleanupSession::ResetProgress(int total)
+{
+    m_filesExamined = 0;
+    m_progressTotal = total;
+    m_progressFolder.clear();
+    m_workStarted = GetTickCount64();
+    m_workEnded = 0;
+}
+
+void CleanupSession::Hold(bool held)
+{
+    {
+        const std::lock_guard lock(m_holdLock);
+        m_held = held;
+    }
+    if (!held)
+        m_holdChanged.notify_all();
 }
 
 void CleanupSession::CloseWhenIdle()
@@ -100,6 +164,7 @@ void CleanupSession::StartWork(std::function<void()> work, std::function<void(co
     m_tick->start();
     m_workError.clear();
     m_workDone = false;
+    m_folderAtHand.clear();
     m_work = QThread::create([this, work = std::move(work)] {
         try {
             work();
@@ -129,7 +194,19 @@ void CleanupSession::WorkEnded(const QString& error)
         m_work = nullptr;
     }
     m_tick->stop();
+    m_workEnded = qMax<quint64>(GetTickCount64(), 1);
     Deliver();
+    if (m_asking) {
+        m_endWaits = true;
+        m_endError = error;
+        m_host.CloseStopQuestion();
+        return;
+    }
+    FinishWork(error);
+}
+
+void CleanupSession::FinishWork(const QString& error)
+{
     std::function<void(const QString&)> then = std::move(m_then);
     m_then = nullptr;
     then(error);
@@ -143,10 +220,11 @@ void CleanupSession::Deliver()
         told.swap(m_told);
     }
     for (const Told& item : told) {
-        if (item.progressTotal >= 0)
-            Q_EMIT progressStarted(item.progressTotal);
-        else
+        if (item.progressTotal >= 0) {
+            m_progressFolder = item.folder; // the total is the previews' (a run's) or the record's
+        } else {
             m_host.AddLog(item.line);
+        }
     }
 }
 
@@ -157,7 +235,6 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
 {
     m_chosen.clear();
     QList<QPair<QByteArray, Refusal>> refused;
-    int refusedTargets = 0;
     for (const QByteArray& given : batch.paths) {
         // Launchers and shells can leave blanks around an argument.
         const QByteArray path = batch.origin == Origin::CommandLine ? TrimBytes(given) : given;
@@ -167,14 +244,13 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
             continue;
         }
         if (chosen.IsRefusedTarget()) {
-            ++refusedTargets;
             refused.append({path, Refusal::RefusedTarget});
             continue;
         }
         m_chosen.push_back(std::move(chosen));
     }
     if (!refused.isEmpty())
-        m_host.Refused(refused);
+        m_host.Refused(refused, !m_chosen.empty());
     m_refusedCount = int(refused.size());
     std::set<std::pair<quint64, quint64>> ids;
     for (const ChosenFolder& chosen : m_chosen) {
@@ -200,7 +276,7 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
             ++it;
         }
     }
-    return refusedTargets == 0 || refusedTargets < batch.paths.size();
+    return !m_chosen.empty();
 }
 
 // One batch: its folders opened, the refused ones told, and the preview started; the
@@ -208,6 +284,7 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
 void CleanupSession::Process(Batch batch)
 {
     // From here on a batch that arrives waits for this one.
+    ResetProgress(0);
     SetPhase(Phase::Previewing);
     if (batch.origin == Origin::CommandLine)
         m_host.Pump(); // the host shows itself (the window is drawn) before the first question
@@ -217,9 +294,8 @@ void CleanupSession::Process(Batch batch)
     m_merged.clear();
     m_previews.clear();
     m_stopRequested = false;
-    m_filesExamined = 0;
     if (!Choose(batch, m_merged))
-        return Cancelled();
+        return NothingLeft();
     StartWork([this] { PreviewChosen(); }, [this](const QString& error) {
         if (!error.isEmpty() || m_stopRequested)
             return Cancelled();
@@ -243,10 +319,13 @@ void CleanupSession::PreviewChosen()
 
 void CleanupSession::Previewed()
 {
-    m_filesExamined = 0; // the run counts its own
     SetPhase(Phase::Confirming);
     if (!m_host.Confirm(m_options, m_previews))
         return Cancelled();
+    int total = 0;
+    for (const auto& entry : std::as_const(m_previews))
+        total += entry.second.files;
+    ResetProgress(total);
     SetPhase(Phase::Running);
     m_stopRequested = false;
     m_summary = RunSummary();
@@ -264,6 +343,15 @@ void CleanupSession::Cancelled()
     SetPhase(Phase::Idle);
     if (m_origin == Origin::CommandLine)
         m_closeWhenIdle = true;
+    Ended();
+}
+
+// No folder of the batch is left to clean once the refused paths are told: the batch ends
+// there, as one that cleaned no folder (a command-line batch does not end the program).
+void CleanupSession::NothingLeft()
+{
+    m_chosen.clear();
+    SetPhase(Phase::Idle);
     Ended();
 }
 
@@ -295,6 +383,7 @@ void CleanupSession::RunChosen()
             continue;
         }
         const auto preview = totals.constFind(chosen.path);
+        m_folderAtHand = chosen.shown;
         const std::optional<RunCounters> counters = run.RunFolder(chosen, preview == totals.cend() ? 0 : preview->files);
         if (!counters)
             continue;
@@ -365,9 +454,9 @@ bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
 {
     if (!IsIdle() || !undo)
         return false;
+    ResetProgress(undo->Count() + undo->Folders());
     SetPhase(Phase::Undoing);
     m_stopRequested = false;
-    m_filesExamined = 0;
     m_undo = std::move(undo);
     StartWork([this] { m_undone = m_undo->Run(*this); }, [this](const QString& error) {
         m_undo.reset();
@@ -384,14 +473,13 @@ bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
 void CleanupSession::AddLog(const QString& text)
 {
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({text, -1});
+    m_told.push_back({text, -1, QString()});
 }
 
 void CleanupSession::ProgressStart(int total)
 {
-    m_filesExamined = 0;
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({QString(), qMax(total, 0)});
+    m_told.push_back({QString(), qMax(total, 0), m_folderAtHand});
 }
 
 void CleanupSession::ProgressStep()
@@ -403,6 +491,12 @@ bool CleanupSession::GoOn()
 {
     if (m_host.StopAsked())
         m_stopRequested = true;
+    // While the user is asked whether to stop, the file at hand is done and the next waits
+    // for the answer (a yes is stored before the hold ends).
+    if (m_held.load(std::memory_order_acquire)) {
+        std::unique_lock lock(m_holdLock);
+        m_holdChanged.wait(lock, [this] { return !m_held.load(std::memory_order_relaxed); });
+    }
     return !m_stopRequested.load(std::memory_order_relaxed);
 }
 

@@ -8,7 +8,8 @@
 // window, a command-line tool) is its SessionHost: it answers the questions and shows what
 // the session reports; the phase is told by a signal. The preview, the run and the undo
 // work on a thread of their own (and the walk on a pool of workers); what they tell
-// reaches the host on the session's thread, in batches, while its event loop turns.
+// reaches the host on the session's thread, in batches, while its event loop turns. While
+// the user is asked whether to stop, the workers wait after the file at hand.
 
 #include "engine/ChosenFolder.h"
 #include "engine/CleanupRun.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,8 +76,9 @@ public:
     // The options as the user has set them now (read once for each batch).
     virtual RunOptions ReadOptions() const = 0;
     // The paths of a batch that are not cleaned, each with why, before anything is looked
-    // at; not called when every path is a folder that may be cleaned.
-    virtual void Refused(const QList<QPair<QByteArray, Refusal>>& paths) = 0;
+    // at; not called when every path is a folder that may be cleaned. With no folder left
+    // (folderRemains false) the batch ends there: nothing else is asked.
+    virtual void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) = 0;
     // The confirmation of what the preview found: false cancels.
     virtual bool Confirm(const RunOptions& options, const Previews& previews) = 0;
     // The run has ended and its log lines are saved: the completion report.
@@ -91,9 +94,16 @@ public:
     virtual void SaveLogFile() = 0;
     // Called from the event loop about every 30 ms while a preview, a run or an undo works
     // (after the lines told since the last call), and before a command-line batch's first
-    // question: the host shows how far the work has come (FilesExamined) and saves its log
-    // now and then.
+    // question: the host shows how far the work has come (CurrentProgress) and saves its
+    // log now and then.
     virtual void Pump() = 0;
+    // Whether to stop the run or the undo at hand, asked when the user wants to stop
+    // (CleanupSession::AskToStop) while the workers wait after the files at hand; the event
+    // loop may turn meanwhile. By default the work stops without a question.
+    virtual bool AskStop() { return true; }
+    // The work ended while AskStop was asking: its question is to close now, answered no
+    // (the report follows once AskStop has returned).
+    virtual void CloseStopQuestion() {}
     // Asked by the work's threads after each file, beside the session's own stop: a stop
     // the host learns of without its event loop (a signal), which may be blocked (a full
     // pipe). Must be safe to call from any thread.
@@ -105,6 +115,14 @@ class CleanupSession : public QObject, private RunObserver
     Q_OBJECT
 
 public:
+    // How far the preview, the run or the undo at hand has come.
+    struct Progress {
+        int done = 0;         // files examined (by an undo: entries put back or tried)
+        int total = 0;        // of a run: the files its preview met; of an undo: its entries
+        qint64 elapsedMs = 0; // since the work began
+        QString folder;       // the chosen folder being cleaned, as shown (a run only)
+    };
+
     enum class Phase {
         Idle,
         Previewing, // the chosen folders are walked, nothing removed
@@ -129,15 +147,23 @@ public:
     Phase CurrentPhase() const { return m_phase; }
     bool IsIdle() const { return m_phase == Phase::Idle; }
     int WaitingBatches() const { return int(m_queue.size()); }
+    // The paths of the batches that wait their turn, in order.
+    QList<QByteArray> WaitingFolders() const;
 
     // A preview, a run or an undo stops after the files at hand.
     void RequestStop();
     bool StopRequested() const { return m_stopRequested; }
+    // The user wants to stop (Esc, a stop button): a preview stops at once; for a run or an
+    // undo the host is asked (AskStop) while the workers wait after the files at hand, and
+    // a yes stops it. Nothing when the question is open already or a stop was asked.
+    void AskToStop();
+    bool StopQuestionOpen() const { return m_asking; }
     // closeRequested is signalled once the session is idle and no batch waits.
     void CloseWhenIdle();
 
-    // Files examined by the preview, or in the chosen folder being cleaned.
+    // Files examined by the preview, or by the run or the undo so far.
     int FilesExamined() const { return m_filesExamined; }
+    Progress CurrentProgress() const;
 
     // Starts putting back a trash run (undo, loaded), then reports; false when the
     // session is busy and nothing was done.
@@ -145,8 +171,6 @@ public:
 
 Q_SIGNALS:
     void phaseChanged(CleanupSession::Phase phase);
-    // The cleanup of a chosen folder of total files (as previewed) begins.
-    void progressStarted(int total);
     // A command-line cleanup has ended, or CloseWhenIdle was asked and the session is idle.
     void closeRequested();
 
@@ -156,14 +180,16 @@ private:
         Origin origin;
     };
 
-    // Something told by the workers: a log line, or the start of a chosen folder's walk.
+    // Something told by the workers: a log line, or the start of a chosen folder's walk
+    // (of an undo's, with no folder).
     struct Told {
         QString line;
         int progressTotal = -1; // a walk of this many files begins
+        QString folder;         // in this chosen folder
     };
 
     void Process(Batch batch);
-    // Opens each path, tells the refused ones; false when every path was a refused target.
+    // Opens each path, tells the refused ones; false when no folder is left to clean.
     bool Choose(const Batch& batch, QList<QByteArray>& merged);
     // On the work's thread: walks the chosen folders as the run will, removing nothing.
     void PreviewChosen();
@@ -173,6 +199,7 @@ private:
     void RanChosen(const QString& error);
     void FailedWith(const QString& error);
     void Cancelled();
+    void NothingLeft();
     void Problem(const QString& text);
     void SetPhase(Phase phase);
     void Ended();
@@ -181,6 +208,10 @@ private:
     // ended and all it told is delivered, calls then with the message of what it threw.
     void StartWork(std::function<void()> work, std::function<void(const QString& error)> then);
     void WorkEnded(const QString& error);
+    void FinishWork(const QString& error);
+    void ResetProgress(int total);
+    // The workers wait in GoOn while held.
+    void Hold(bool held);
     // Hands what the workers told since the last time to the host, in order.
     void Deliver();
 
@@ -199,6 +230,12 @@ private:
     std::atomic<bool> m_stopRequested{false};
     bool m_closeWhenIdle = false;
     std::atomic<int> m_filesExamined{0};
+    // The progress of the work at hand (Progress); its folder as delivered.
+    int m_progressTotal = 0;
+    QString m_progressFolder;
+    quint64 m_workStarted = 0; // GetTickCount64
+    quint64 m_workEnded = 0;   // 0 while it works
+    QString m_folderAtHand; // the work's thread's: the chosen folder its run cleans
 
     // The batch at hand: its options, its folders (opened when they came), what their
     // preview found, and how its run ended.
@@ -220,4 +257,13 @@ private:
     std::vector<Told> m_told;
     std::unique_ptr<TrashUndo> m_undo;
     UndoCounters m_undone;
+
+    // The stop question: while it is open the workers are held; work that ends meanwhile
+    // is reported once it has closed.
+    bool m_asking = false;
+    bool m_endWaits = false;
+    QString m_endError;
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    std::atomic<bool> m_held{false};
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -30,6 +31,13 @@ BeepHandler& TheBeepHandler()
 {
     static BeepHandler handler;
     return handler;
+}
+
+// The real boxes open now, the last opened last (a box may open over another).
+QList<QPointer<QMessageBox>>& OpenBoxes()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
 }
 
 QMessageBox::Icon BoxIcon(Icon icon)
@@ -143,6 +151,11 @@ Answer ShowRealBox(const Box& request)
     }
     if (!box.defaultButton())
         box.setDefaultButton(buttons.first().first);
+    OpenBoxes().append(&box);
+    struct Closed {
+        QMessageBox* box;
+        ~Closed() { OpenBoxes().removeAll(box); }
+    } closed{&box};
     box.exec();
     while (actionButton && box.clickedButton() == actionButton) {
         request.action(); // the box stays: shown again until another button closes it
@@ -197,6 +210,21 @@ Answer MessageBox(const Box& box)
     if (BoxHandler())
         return BoxHandler()(box);
     return ShowRealBox(box);
+}
+
+void CloseBox()
+{
+    for (auto it = OpenBoxes().crbegin(); it != OpenBoxes().crend(); ++it) {
+        QMessageBox* box = *it;
+        if (!box)
+            continue;
+        // Its escape button gives the answer of closing it.
+        if (QAbstractButton* escape = box->escapeButton())
+            escape->click();
+        else
+            box->reject();
+        return;
+    }
 }
 
 QStringList ChooseFolders(const QString& caption)

@@ -37,6 +37,11 @@ inline Answer MessageBox(const QString& text, const QString& caption, Buttons bu
     return MessageBox(Box{text, caption, buttons, icon});
 }
 
+// Closes the box MessageBox shows now (the last one opened), if any, as its close button
+// does: it answers Cancel, No or Ok. For a question that something else has answered (the
+// work it would stop has ended). A handler answers its boxes at once: none stays to close.
+void CloseBox();
+
 // Lets the user choose folders in a modal folder chooser; the folders chosen, none when
 // the chooser was cancelled. Where the desktop offers a chooser of its own, that one is
 // shown and takes one folder; Qt's own chooser, shown elsewhere, takes several.

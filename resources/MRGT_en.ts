@@ -299,6 +299,49 @@ Please wait a little longer.</translation>
         <source>1170</source>
         <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
     </message>
+    <message id="1180" numerus="yes">
+        <source>1180</source>
+        <translation>
+            <numerusform>%1 / %2 file (%3%)</numerusform>
+            <numerusform>%1 / %2 files (%3%)</numerusform>
+        </translation>
+    </message>
+    <message id="1181">
+        <source>1181</source>
+        <translation>%1 a second</translation>
+    </message>
+    <message id="1182">
+        <source>1182</source>
+        <translation>%1 left</translation>
+    </message>
+    <message id="1183">
+        <source>1183</source>
+        <translation>Cleaning: %1</translation>
+    </message>
+    <message id="1184">
+        <source>1184</source>
+        <translation>Putting files back from the trash</translation>
+    </message>
+    <message id="1185">
+        <source>1185</source>
+        <translation>Waiting: %1</translation>
+    </message>
+    <message id="1186">
+        <source>1186</source>
+        <translation>When this cleanup ends, these folders are confirmed:</translation>
+    </message>
+    <message id="1187">
+        <source>1187</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="1188">
+        <source>1188</source>
+        <translation>Stop the cleanup (Esc)</translation>
+    </message>
+    <message id="1189">
+        <source>1189</source>
+        <translation>No folder is left to clean: nothing will be deleted.</translation>
+    </message>
     <message id="1300">
         <source>1300</source>
         <translation>Usage: marrowgate-cli [OPTIONS] FOLDER...
@@ -358,14 +401,6 @@ Try 'marrowgate-cli --help' for more.</translation>
         <source>1307</source>
         <translation>--permanent and --trash cannot go together</translation>
     </message>
-    <message id="1308">
-        <source>1308</source>
-        <translation>%1 does not exist</translation>
-    </message>
-    <message id="1309">
-        <source>1309</source>
-        <translation>%1 is not a folder</translation>
-    </message>
     <message id="1310">
         <source>1310</source>
         <translation>Go ahead? [y/N] </translation>
@@ -381,10 +416,6 @@ Try 'marrowgate-cli --help' for more.</translation>
     <message id="1313">
         <source>1313</source>
         <translation>Dry run: nothing was removed.</translation>
-    </message>
-    <message id="1314">
-        <source>1314</source>
-        <translation>%1 / %2 files, %3 a second, %4 left</translation>
     </message>
     <message id="1315">
         <source>1315</source>

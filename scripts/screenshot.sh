@@ -5,6 +5,9 @@
 #   screenshot-confirmation.png  the confirmation of a photo folder, with its warning about
 #                                the RAW files, sidecars and videos that would go
 #   screenshot-scale2.png        the window at scale 2 on a 1600x1000 screen
+#   screenshot-run.png           a run in progress: its progress text, the folder being
+#                                cleaned and the stop button
+#   screenshot-stop.png          the stop question, with the run held behind it
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +35,38 @@ shoot() { # shoot FOLDER OUTPUT TITLE [ARGUMENT...]: the program's window named 
     echo "wrote $output"
 }
 
+window_of() { # window_of PID TITLE: the id of the process's visible window named TITLE...
+    local pid=$1 title=$2 id
+    for _ in $(seq 1 150); do
+      for id in $(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null); do
+        case "$(xdotool getwindowname "$id" 2>/dev/null)" in "$title"*) echo "$id"; return 0 ;; esac
+      done
+      sleep 0.2
+    done
+    return 1
+}
+
+shoot_run() { # shoot_run FOLDER TREE RUN_OUTPUT STOP_OUTPUT: a run of TREE, then its stop question
+    local folder=$1 tree=$2 run_output=$3 stop_output=$4
+    mkdir -p "$folder/run" && chmod 700 "$folder/run"
+    XDG_RUNTIME_DIR="$folder/run" XDG_DATA_HOME="$folder/data" "$folder/MRGT" "$tree" &
+    local pid=$! confirmation main
+    confirmation=$(window_of "$pid" 確認) || { echo "no confirmation" >&2; kill "$pid"; return 1; }
+    xdotool windowfocus --sync "$confirmation" key Return # trash mode: Enter confirms
+    main=$(window_of "$pid" Marrowgate) || { echo "no window" >&2; kill "$pid"; return 1; }
+    sleep 4 # past the first seconds: the rate and the time left show
+    import -window "$main" "$run_output"
+    echo "wrote $run_output"
+    xdotool windowfocus --sync "$main" key Escape
+    window_of "$pid" 確認 >/dev/null || { echo "no stop question" >&2; kill "$pid"; return 1; }
+    sleep 1
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")" # the window, with the box over it
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$stop_output"
+    echo "wrote $stop_output"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
 # A photo folder: what a keep list of "jpg,png,webp" keeps, and what it would not.
 photos=$work/photos/2026-05-03
 mkdir -p "$photos"
@@ -41,15 +76,23 @@ done
 for i in 1 2 3; do : >"$photos/DSC_$i.NEF"; : >"$photos/shot_$i.png"; done
 : >"$photos/clip.mp4"; : >"$photos/catalog.lrcat"; : >"$photos/Thumbs.db"
 
-for copy in ja en confirmation scale2; do
+# A tree of 120,000 files that takes some seconds to clean.
+big=$work/big/import
+for d in $(seq 1 120); do
+  mkdir -p "$big/$d"
+  (cd "$big/$d" && seq 1 1000 | sed 's/$/.tmp/' | xargs touch)
+done
+
+for copy in ja en confirmation scale2 run; do
   mkdir -p "$work/$copy"
   cp "$build/MRGT" "$work/$copy/MRGT"
 done
 cp "$build/resources/MRGT.ENU" "$work/en/MRGT.ENU"
-export -f shoot
+export -f shoot window_of shoot_run
 "$root/tests/with-xvfb.sh" bash -c "
   shoot '$work/ja' '$build/screenshot.png' Marrowgate &&
   shoot '$work/en' '$build/screenshot-en.png' Marrowgate &&
-  shoot '$work/confirmation' '$build/screenshot-confirmation.png' 確認 '$photos'"
+  shoot '$work/confirmation' '$build/screenshot-confirmation.png' 確認 '$photos' &&
+  shoot_run '$work/run' '$big' '$build/screenshot-run.png' '$build/screenshot-stop.png'"
 XVFB_SCREEN=1600x1000x24 QT_SCALE_FACTOR=2 "$root/tests/with-xvfb.sh" bash -c "
   shoot '$work/scale2' '$build/screenshot-scale2.png' Marrowgate"

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 // What a screen reader is told of the window: every control's role and name, the links'
@@ -37,6 +38,7 @@ QString RoleName(QAccessible::Role role)
     case QAccessible::CheckBox: return "check box";
     case QAccessible::Link: return "link";
     case QAccessible::ProgressBar: return "progress bar";
+    case QAccessible::Button: return "button";
     default: return QString::number(int(role));
     }
 }
@@ -74,7 +76,8 @@ void TestAccessibility::dump()
     WindowFixture f;
     TForm1& form = f.create();
     form.show();
-    form.ProgressBar->show(); // as in a run
+    form.ProgressBar->show(); // as in a run, with its stop button
+    form.StopButton->show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
     QVERIFY(window);
     QStringList lines;
@@ -100,6 +103,7 @@ void TestAccessibility::dump()
         "group \"(3) 削除結果\" [GroupBox3]",
         "  text \"(3) 削除結果\" [MemoLog]",
         "progress bar \"進行状況\" [ProgressBar]",
+        "button \"中止\" [StopButton] (Press)",
         "link \"" + LoadStr(sSponsorDefaultText) + "\" [RichEdit1] (Press)", // the banner's line
     };
     QCOMPARE(lines, expected);

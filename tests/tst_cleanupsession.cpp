@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QSemaphore>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -30,16 +33,25 @@ public:
     RunOptions options;
     QStringList lines;
     QList<QPair<QByteArray, Refusal>> refused;
+    QList<bool> folderRemained; // for each batch with refusals
     QList<Previews> confirmations;
     std::function<bool(const Previews&)> onConfirm; // default: OK
     std::function<void(int pump)> onPump;
+    std::function<bool()> onAskStop; // default: stop
+    std::function<void()> onStopAsked; // on the workers' threads, at each file
+    int questions = 0;
+    int closedQuestions = 0;
     QList<RunSummary> completed;
     QList<UndoCounters> undone;
     QStringList errors;
     int pumps = 0;
 
     RunOptions ReadOptions() const override { return options; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override { refused.append(paths); }
+    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override
+    {
+        refused.append(paths);
+        folderRemained.append(folderRemains);
+    }
     bool Confirm(const RunOptions&, const Previews& previews) override
     {
         confirmations.append(previews);
@@ -55,6 +67,18 @@ public:
         ++pumps;
         if (onPump)
             onPump(pumps);
+    }
+    bool AskStop() override
+    {
+        ++questions;
+        return onAskStop ? onAskStop() : true;
+    }
+    void CloseStopQuestion() override { ++closedQuestions; }
+    bool StopAsked() const override
+    {
+        if (onStopAsked)
+            onStopAsked();
+        return false;
     }
 };
 
@@ -106,6 +130,10 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void stopDuringARun();
+    void stopQuestionHoldsTheWorkers_data();
+    void stopQuestionHoldsTheWorkers();
+    void workEndingClosesTheStopQuestion();
+    void progressOverEveryFolder();
     void folderThatCannotBeOpenedIsNoSuccess();
     void cancelThePreview();
     void undoIsRefusedWhileBusy();
@@ -183,6 +211,7 @@ void TestCleanupSession::linkToTheHomeFolderIsRefused()
     f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused.size(), 1);
     QCOMPARE(f.host.refused.first().second, Refusal::RefusedTarget);
+    QCOMPARE(f.host.folderRemained, QList<bool>{false});
     QVERIFY(f.host.confirmations.isEmpty()); // nothing else was given: nothing to confirm
     QVERIFY(f.exists("home/notes.txt"));
     QVERIFY(f.session.IsIdle());
@@ -196,9 +225,17 @@ void TestCleanupSession::missingAndFilesAreTold()
     f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused, (QList<QPair<QByteArray, Refusal>>{{f.bytes("missing"), Refusal::Missing},
                                                                 {f.bytes("loose.txt"), Refusal::NotAFolder}}));
+    QCOMPARE(f.host.folderRemained, QList<bool>{true});
     QCOMPARE(f.host.confirmations.size(), 1);
     QCOMPARE(f.host.confirmations.first().size(), 1);
     QVERIFY(f.exists("loose.txt") && !f.exists("a/x.txt"));
+
+    // No folder among the paths: told so with them, and nothing else is asked.
+    f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt")}, Origin::Drop);
+    f.session.WaitUntilIdle();
+    QCOMPARE(f.host.folderRemained, (QList<bool>{true, false}));
+    QCOMPARE(f.host.confirmations.size(), 1);
+    QVERIFY(f.session.IsIdle());
 }
 
 // The same folder twice, or a folder inside another chosen one: cleaned once, as part of
@@ -360,6 +397,7 @@ void TestCleanupSession::commandLine_data()
     QTest::newRow("cleaned") << QStringList{"  %1 "} << true << true << true;
     QTest::newRow("cancelled") << QStringList{"%1"} << false << true << false;
     QTest::newRow("no folder") << QStringList{"%1/x.txt", "%1/missing"} << true << false << false;
+    QTest::newRow("only a refused folder") << QStringList{"/"} << true << false << false;
 }
 
 void TestCleanupSession::commandLine()
@@ -409,6 +447,185 @@ void TestCleanupSession::stopDuringARun()
     QCOMPARE(QDir(f.path("a")).entryList(QDir::Files).size(), 3);
     QVERIFY(f.host.lines.contains("Cancelled: " + f.path("a")));
     QVERIFY(!f.session.StopRequested()); // the next cleanup starts afresh
+}
+
+void TestCleanupSession::stopQuestionHoldsTheWorkers_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("run, yes") << false << true;
+    QTest::newRow("run, no") << false << false;
+    QTest::newRow("undo, yes") << true << true;
+    QTest::newRow("undo, no") << true << false;
+}
+
+// While the host asks whether to stop, the workers wait after the file at hand: nothing
+// more goes until the answer. A second request meanwhile asks nothing. No lets the work
+// go on to its end; yes stops it there, and the counts say exactly what was done. The
+// work is held at its first file until the question is asked.
+void TestCleanupSession::stopQuestionHoldsTheWorkers()
+{
+    QFETCH(bool, undo);
+    QFETCH(bool, stop);
+    constexpr int Files = 20;
+    Fixture f;
+    QStringList files;
+    for (int i = 0; i < Files; ++i)
+        files.append(QStringLiteral("a/%1.txt").arg(i));
+    f.make(files);
+    const auto present = [&] { return int(QDir(f.path("a")).entryList(QDir::Files).size()); };
+    if (undo) {
+        // A trash run to put back first.
+        f.host.options.useTrash = true;
+        f.host.options.trashRecordPath = f.path("record.txt");
+        f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+        f.session.WaitUntilIdle();
+        QCOMPARE(present(), 0);
+    }
+    QSemaphore atFile;
+    QSemaphore go;
+    std::atomic<bool> armed{false};
+    f.host.onStopAsked = [&] {
+        if (armed.exchange(false)) {
+            atFile.release();
+            go.acquire();
+        }
+    };
+    f.host.onConfirm = [&](const Previews&) {
+        armed = true;
+        return true;
+    };
+    int presentWhileAsked = -1;
+    int examinedWhileAsked = -1;
+    f.host.onAskStop = [&] {
+        go.release(); // the worker may go on, and must wait before its next file
+        QThread::msleep(200); // time enough for more to go, were the workers not held
+        presentWhileAsked = present();
+        examinedWhileAsked = f.session.CurrentProgress().done;
+        f.session.AskToStop(); // Esc again while the question is open
+        return stop;
+    };
+    f.host.onPump = [&](int) {
+        if (atFile.tryAcquire())
+            f.session.AskToStop();
+    };
+    if (undo) {
+        auto record = std::make_unique<TrashUndo>(f.path("record.txt"));
+        QString reason;
+        QVERIFY2(record->Load(reason), qPrintable(reason));
+        QCOMPARE(record->Count(), Files);
+        armed = true;
+        QVERIFY(f.session.Undo(std::move(record)));
+    } else {
+        f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    }
+    f.session.WaitUntilIdle();
+
+    QCOMPARE(f.host.questions, 1);
+    QCOMPARE(f.host.closedQuestions, 0);
+    QVERIFY(!f.session.StopQuestionOpen());
+    QCOMPARE(examinedWhileAsked, 1); // the file at hand, and none after it
+    if (undo) {
+        // The undo makes the folder first: nothing came back while the question was open.
+        QCOMPARE(presentWhileAsked, 0);
+        QCOMPARE(f.host.undone.size(), 1);
+        const UndoCounters& counters = f.host.undone.first();
+        QCOMPARE(counters.stopped, stop);
+        QCOMPARE(counters.restored, stop ? 0 : Files);
+        QCOMPARE(counters.failed, 0);
+        QCOMPARE(present(), stop ? 0 : Files);
+        QCOMPARE(f.count("Restored: "), present());
+        return;
+    }
+    QCOMPARE(presentWhileAsked, Files);
+    QCOMPARE(f.host.completed.size(), 1);
+    const RunSummary& summary = f.host.completed.first();
+    QCOMPARE(summary.stopped, stop);
+    QCOMPARE(summary.removed, stop ? 0 : Files);
+    QCOMPARE(summary.stayed, stop ? Files : 0);
+    QCOMPARE(present(), stop ? Files : 0);
+    QVERIFY(f.host.lines.contains(QStringLiteral("Successfully deleted: %1").arg(stop ? 0 : Files)));
+    QCOMPARE(f.host.lines.contains("Cancelled: " + f.path("a")), stop);
+}
+
+// Work that ends while the question is open (what was at hand was the last: here the run
+// has only empty folders left to remove) closes the question, and is reported once the
+// question has returned, never on top of it.
+void TestCleanupSession::workEndingClosesTheStopQuestion()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.path("a/sub/deeper")));
+    QSemaphore listed;
+    QSemaphore go;
+    std::optional<FileSystemFaults::Injection> hold;
+    f.host.onConfirm = [&](const Previews&) {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] {
+            listed.release();
+            go.acquire();
+        });
+        return true;
+    };
+    f.host.onPump = [&](int) {
+        if (listed.tryAcquire())
+            f.session.AskToStop();
+    };
+    int completedWhileAsked = -1;
+    f.host.onAskStop = [&] {
+        go.release();
+        // The user has not answered: the event loop turns until the question is closed.
+        QDeadlineTimer deadline(10000);
+        while (f.host.closedQuestions == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        completedWhileAsked = int(f.host.completed.size());
+        return false; // closed: the answer of closing it
+    };
+    f.session.Enqueue({f.bytes("a")}, Origin::Drop);
+    f.session.WaitUntilIdle();
+
+    QCOMPARE(f.host.questions, 1);
+    QCOMPARE(f.host.closedQuestions, 1);
+    QCOMPARE(completedWhileAsked, 0);
+    QCOMPARE(f.host.completed.size(), 1);
+    QVERIFY(!f.host.completed.first().stopped);
+    QVERIFY(!f.exists("a"));
+    QVERIFY(f.session.IsIdle());
+}
+
+// The progress counts every file of the run, over all its folders, against what the
+// previews met, and names the folder at hand. The run is held in the second folder's
+// listing until the session's thread has seen it there.
+void TestCleanupSession::progressOverEveryFolder()
+{
+    Fixture f;
+    f.make({"a/1.txt", "a/2.txt", "a/3.jpg", "b/4.txt", "b/5.txt"});
+    std::atomic<bool> seen{false};
+    std::optional<FileSystemFaults::Injection> hold;
+    f.host.onConfirm = [&](const Previews&) {
+        hold.emplace(FileSystemFaults::Call::List, 2, [&] {
+            QDeadlineTimer deadline(10000);
+            while (!seen && !deadline.hasExpired())
+                QThread::msleep(5);
+        });
+        return true;
+    };
+    QList<CleanupSession::Progress> shown;
+    f.host.onPump = [&](int) {
+        if (f.session.CurrentPhase() != CleanupSession::Phase::Running)
+            return;
+        const CleanupSession::Progress progress = f.session.CurrentProgress();
+        shown.append(progress);
+        if (progress.folder == f.path("b") && progress.done == 3)
+            seen = true;
+    };
+    f.session.Enqueue({f.bytes("a"), f.bytes("b")}, Origin::Drop);
+    f.session.WaitUntilIdle();
+    QVERIFY2(seen, "the second folder was not shown with the first one's files counted");
+    for (const CleanupSession::Progress& progress : shown)
+        QCOMPARE(progress.total, 5);
+    const CleanupSession::Progress last = f.session.CurrentProgress();
+    QCOMPARE(last.done, 5);
+    QCOMPARE(last.total, 5);
+    QCOMPARE(last.folder, f.path("b"));
 }
 
 // A folder the run cannot enter is skipped with its reason, its siblings are cleaned, and

@@ -7,15 +7,18 @@
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
 #include <QProgressBar>
+#include <QSemaphore>
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -74,7 +77,21 @@ struct Fixture : WindowFixture {
         QVERIFY(!form->IsProcessing);
         QVERIFY(form->EditExtensions->isEnabled() && form->CheckBoxEnableLog->isEnabled());
         QVERIFY(!form->ProgressBar->isVisibleTo(form.get()));
+        QVERIFY(!form->StopButton->isVisibleTo(form.get()));
+        QVERIFY(!form->ProgressFolder->isVisibleTo(form.get()));
+        QVERIFY(!form->ProgressWaiting->isVisibleTo(form.get()));
         QCOMPARE(form->ProgressBar->value(), 0);
+    }
+
+    // The message box shown now (not one of the recorder's) with this title, if any.
+    static QMessageBox* RealBox(const QString& title)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->windowTitle() == title)
+                return box;
+        }
+        return nullptr;
     }
 };
 
@@ -94,9 +111,17 @@ private Q_SLOTS:
     void realConfirmationBox();
     void nothingWouldBeRemoved();
     void homeFolderIsRefused();
+    void refusalsOfABatchInOneBox_data();
+    void refusalsOfABatchInOneBox();
+    void escapeDuringThePreviewCancels_data();
     void escapeDuringThePreviewCancels();
     void stopDuringARun_data();
     void stopDuringARun();
+    void stopQuestionHoldsTheRun_data();
+    void stopQuestionHoldsTheRun();
+    void runEndingClosesTheStopQuestion();
+    void progressIsReadable();
+    void foldersWaitingAreShown();
     void failuresInTheCompletionBox();
     void fileAndTwoFolders();
     void cancelChangesNothing();
@@ -156,10 +181,10 @@ void TestRunDriver::onlyFilesDropped()
     f.make({"a.txt", "b.txt"});
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
     f.form->Session().WaitUntilIdle();
-    QCOMPARE(f.dialogs.boxes.size(), 2); // the paths named as what they are, then the confirmation
+    QCOMPARE(f.dialogs.boxes.size(), 1); // the paths named as what they are, and nothing else asked
     QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダーではありません。\n" + f.path("b.txt")
-                                          + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。");
-    QVERIFY(f.dialogs.boxes[1].text.endsWith("\n\nフォルダが含まれていないため、何も削除されません。"));
+                                          + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。\n\n"
+                                          + "整理できるフォルダがないため、何も削除しません。");
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
     QVERIFY(!QFile::exists(f.program.file("mrgt_log.txt")));
@@ -266,8 +291,8 @@ void TestRunDriver::nothingWouldBeRemoved()
              qPrintable(f.dialogs.boxes[0].text));
 }
 
-// The home folder itself is refused with a box of its own; the other folders of the same
-// drop go on with their own preview.
+// The home folder itself is refused; the other folders of the same drop go on with their
+// own preview.
 void TestRunDriver::homeFolderIsRefused()
 {
     Fixture f;
@@ -279,6 +304,7 @@ void TestRunDriver::homeFolderIsRefused()
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QVERIFY(f.dialogs.boxes[0].text.startsWith(f.path("home") + " は整理できません。"));
+    QVERIFY(!f.dialogs.boxes[0].text.contains("何も削除しません")); // other folders remain
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
     QVERIFY(f.dialogs.boxes[1].text.contains("\n\n" + f.path("other") + "\n" + f.path("home/inside") + "\n\n"));
     QVERIFY(f.dialogs.boxes[1].text.endsWith("削除: 2 個のファイル (2 bytes)"));
@@ -291,15 +317,70 @@ void TestRunDriver::homeFolderIsRefused()
     f.expectIdle();
 }
 
-// Esc while the preview walks: nothing happens, as with the box's Cancel.
+void TestRunDriver::refusalsOfABatchInOneBox_data()
+{
+    QTest::addColumn<bool>("withFolder"); // a folder that may be cleaned among the paths
+    QTest::newRow("no folder left") << false;
+    QTest::newRow("a folder left") << true;
+}
+
+// Every refused path of a batch (root, home, missing, not a folder) is named in one box;
+// with no folder left nothing else is asked, else the folder's confirmation follows.
+void TestRunDriver::refusalsOfABatchInOneBox()
+{
+    QFETCH(bool, withFolder);
+    Fixture f;
+    f.make({"home/notes.txt", "loose.txt", "other/b.txt"});
+    EnvironmentOverride home("HOME", QFile::encodeName(f.path("home")));
+    QStringList given{"/", f.path("home"), f.path("missing"), f.path("loose.txt")};
+    if (withFolder)
+        given.append(f.path("other"));
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
+    f.form->WMDropFiles(Paths(given));
+    f.form->Session().WaitUntilIdle();
+
+    QCOMPARE(f.dialogs.boxes.size(), withFolder ? 2 : 1);
+    const QStringList lines = f.dialogs.boxes[0].text.split('\n');
+    QVERIFY2(lines.size() == (withFolder ? 4 : 6), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY(lines[0].startsWith("/ は整理できません。"));
+    QVERIFY(lines[1].startsWith(f.path("home") + " は整理できません。"));
+    QCOMPARE(lines[2], f.path("missing") + " は存在しません。");
+    QCOMPARE(lines[3], f.path("loose.txt") + " はフォルダーではありません。");
+    if (withFolder)
+        QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("確認"));
+    else
+        QCOMPARE(lines.mid(4), (QStringList{QString(), "整理できるフォルダがないため、何も削除しません。"}));
+    QCOMPARE(f.dialogs.boxes[0].buttons, Dialogs::Buttons::Ok);
+    QVERIFY(QFile::exists(f.path("home/notes.txt")) && QFile::exists(f.path("other/b.txt")));
+    f.expectIdle();
+}
+
+void TestRunDriver::escapeDuringThePreviewCancels_data()
+{
+    QTest::addColumn<bool>("button"); // else Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("stop button") << true;
+}
+
+// Esc or the stop button while the preview walks: nothing happens, as with the box's Cancel.
 void TestRunDriver::escapeDuringThePreviewCancels()
 {
+    QFETCH(bool, button);
     Fixture f;
     f.make({"one/a.txt", "one/b.txt"});
     f.showActive();
-    QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
+    bool buttonShown = false;
+    QTimer::singleShot(0, f.form.get(), [&] {
+        buttonShown = f.form->StopButton->isVisible();
+        if (button)
+            QTest::mouseClick(f.form->StopButton, Qt::LeftButton);
+        else
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
     f.form->WMDropFiles(Paths({f.path("one")}));
     f.form->Session().WaitUntilIdle();
+    QVERIFY(buttonShown);
     QVERIFY(f.dialogs.boxes.isEmpty());
     QVERIFY(QFile::exists(f.path("one/a.txt")) && QFile::exists(f.path("one/b.txt")));
     QVERIFY(f.memo().isEmpty());
@@ -313,6 +394,7 @@ void TestRunDriver::stopDuringARun_data()
     QTest::newRow("Esc, yes") << false << true;
     QTest::newRow("Esc, no") << false << false;
     QTest::newRow("close button, yes") << true << true;
+    QTest::newRow("close button, no") << true << false;
 }
 
 // Asked during a run, a stop takes effect after the file at hand: the folder is logged as
@@ -327,7 +409,15 @@ void TestRunDriver::stopDuringARun()
     f.make({"one/a.txt", "one/b.txt", "one/c.txt", "two/d.txt"});
     f.showActive();
     // At the confirmation, a stop is put in the event queue: the run's first pump takes it.
+    // The run is held in its first listing until the question has been asked.
+    std::atomic<bool> asked{false};
+    std::optional<FileSystemFaults::Injection> hold;
     f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] {
+            QDeadlineTimer deadline(20000);
+            while (!asked && !deadline.hasExpired())
+                QThread::msleep(5);
+        });
         QTimer::singleShot(0, f.form.get(), [&] {
             if (closeButton)
                 f.form->close();
@@ -335,6 +425,7 @@ void TestRunDriver::stopDuringARun()
                 QTest::keyClick(f.form.get(), Qt::Key_Escape);
         });
     });
+    f.dialogs.QueueAction([&] { asked = true; });
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
     f.form->WMDropFiles(Paths({f.path("one"), f.path("two")}));
@@ -347,6 +438,8 @@ void TestRunDriver::stopDuringARun()
     if (!yes) {
         QCOMPARE(done, Done(Clean, 4, 0, 0, f.logLine()));
         QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
+        QVERIFY(f.form->isVisible()); // a close that was not wanted
+        f.expectIdle();
         return;
     }
     // Never "successfully" beside a stop.
@@ -361,6 +454,208 @@ void TestRunDriver::stopDuringARun()
         QTRY_VERIFY(!f.form->isVisible());
     else
         QVERIFY(f.form->isVisible());
+    f.expectIdle();
+}
+
+void TestRunDriver::stopQuestionHoldsTheRun_data()
+{
+    QTest::addColumn<bool>("button"); // else Esc
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Esc, yes") << false << true;
+    QTest::newRow("Esc, no") << false << false;
+    QTest::newRow("stop button, yes") << true << true;
+    QTest::newRow("stop button, no") << true << false;
+}
+
+// While the stop question is open, the run waits after the file at hand: nothing more goes
+// until the answer. No lets it go on to its end, yes stops it there; the log and the
+// counts say exactly what was done. The run is held in its first listing until the window
+// has asked.
+void TestRunDriver::stopQuestionHoldsTheRun()
+{
+    QFETCH(bool, button);
+    QFETCH(bool, yes);
+    constexpr int Files = 30;
+    Fixture f;
+    QStringList files;
+    for (int i = 0; i < Files; ++i)
+        files.append(QStringLiteral("one/f%1.txt").arg(i));
+    f.make(files);
+    f.showActive();
+    const auto present = [&] { return int(QDir(f.path("one")).entryList(QDir::Files).size()); };
+    QSemaphore listed;
+    QSemaphore go;
+    std::optional<FileSystemFaults::Injection> hold;
+    f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] {
+            listed.release();
+            go.acquire();
+        });
+    });
+    QString buttonText;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, f.form.get(), [&] {
+        if (!listed.tryAcquire())
+            return;
+        poll.stop();
+        buttonText = f.form->StopButton->isVisible() ? f.form->StopButton->text() : QString();
+        if (button)
+            QTest::mouseClick(f.form->StopButton, Qt::LeftButton);
+        else
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
+    poll.start(5);
+    int presentWhileAsked = -1;
+    f.dialogs.QueueAction([&] {
+        go.release();
+        QDeadlineTimer deadline(10000);
+        while (f.form->Session().CurrentProgress().done == 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(300); // time enough for the rest to go, were the run not held
+        presentWhileAsked = present();
+    });
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.QueueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
+
+    QCOMPARE(buttonText, QStringLiteral("中止"));
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
+    QCOMPARE(presentWhileAsked, Files);
+    QCOMPARE(present(), yes ? Files : 0);
+    QCOMPARE(f.dialogs.boxes[2].text, yes ? Done(QStringLiteral("処理を中止しました。"), 0, 0, Files, f.logLine())
+                                          : Done(Clean, Files, 0, 0, f.logLine()));
+    const QStringList logged = f.logFile();
+    QCOMPARE(logged.contains("Cancelled: " + f.path("one")), yes);
+    QVERIFY(logged.contains(QStringLiteral("Successfully deleted: %1").arg(yes ? 0 : Files)));
+    QCOMPARE(int(std::count_if(logged.cbegin(), logged.cend(), [](const QString& line) { return line.startsWith("Deleted: "); })),
+             yes ? 0 : Files);
+    f.expectIdle();
+}
+
+// A run that ends while the stop question is open (what was at hand was its last: here
+// only empty folders are left to remove) closes the question; its completion box follows,
+// never on top of the question. The question is a real box, left unanswered.
+void TestRunDriver::runEndingClosesTheStopQuestion()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.path("one/sub/deeper")));
+    f.showActive();
+    QSemaphore listed;
+    QSemaphore go;
+    std::optional<FileSystemFaults::Injection> hold;
+    f.dialogs.QueueAction([&] {
+        hold.emplace(FileSystemFaults::Call::List, 1, [&] {
+            listed.release();
+            go.acquire();
+        });
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, f.form.get(), [&] {
+        if (listed.tryAcquire()) {
+            poll.stop();
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        }
+    });
+    poll.start(5);
+    bool completionOverQuestion = false;
+    bool questionLeftOpen = false;
+    Dialogs::Answer answer = Dialogs::Answer::Extra;
+    f.dialogs.QueueAction([&] {
+        // The window's question, shown as the real box it is, which nobody answers.
+        const Dialogs::MessageBoxHandler recorder = Dialogs::SetMessageBoxHandler({});
+        QDeadlineTimer deadline(10000);
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, f.form.get(), [&] {
+            if (QMessageBox* done = Fixture::RealBox(QStringLiteral("完了"))) {
+                completionOverQuestion = true;
+                done->button(QMessageBox::Ok)->click();
+            } else if (deadline.hasExpired()) {
+                if (QMessageBox* question = Fixture::RealBox(QStringLiteral("確認"))) {
+                    questionLeftOpen = true;
+                    question->button(QMessageBox::No)->click();
+                }
+            }
+        });
+        watch.start(10);
+        go.release();
+        answer = Dialogs::MessageBox(QStringLiteral("処理を中止しますか？"), QStringLiteral("確認"), Dialogs::Buttons::YesNo,
+                                     Dialogs::Icon::Warning);
+        Dialogs::SetMessageBoxHandler(recorder);
+    });
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
+
+    QVERIFY(!completionOverQuestion);
+    QVERIFY(!questionLeftOpen);
+    QCOMPARE(answer, Dialogs::Answer::No); // closed as its close button closes it
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    QCOMPARE(f.dialogs.boxes[2].text, Done(Clean, 0, 0, 0, f.logLine()));
+    QVERIFY(!QFile::exists(f.path("one")));
+    f.expectIdle();
+}
+
+// The bar counts the files of every folder of the run, and its text says it as
+// marrowgate-cli does: thousands grouped, a percentage, the rate and the time left. Above
+// it, the folder at hand. The clock moves 5 seconds while the second folder is walked.
+void TestRunDriver::progressIsReadable()
+{
+    Fixture f;
+    QStringList files;
+    for (int i = 0; i < 1200; ++i)
+        files.append(QStringLiteral("%1/f%2.txt").arg(i < 700 ? "one" : "two").arg(i));
+    f.make(files);
+    std::atomic<quint64> now{1000};
+    TickCountOverride clock([&] { return now.load(); });
+    std::optional<FileSystemFaults::Injection> later;
+    f.dialogs.QueueAction([&] { later.emplace(FileSystemFaults::Call::List, 2, [&] { now = 6000; }); });
+    QString text;
+    QString folder;
+    int value = -1;
+    int maximum = -1;
+    f.dialogs.QueueAction([&] {
+        text = f.form->ProgressBar->text();
+        value = f.form->ProgressBar->value();
+        maximum = f.form->ProgressBar->maximum();
+        folder = f.form->ProgressFolder->isVisible() ? f.form->ProgressFolder->toolTip() : QString();
+    });
+    f.form->show();
+    f.form->WMDropFiles(Paths({f.path("one"), f.path("two")}));
+    f.form->Session().WaitUntilIdle();
+
+    QCOMPARE(maximum, 1200);
+    QCOMPARE(value, 1200);
+    QCOMPARE(text, QStringLiteral("1,200 / 1,200 個のファイル (100%)、毎秒 240 個、残り 0:00"));
+    QCOMPARE(folder, "整理中: " + f.path("two"));
+    f.expectIdle();
+}
+
+// Folders handed over while a cleanup runs are seen to wait: "待機中: N" beside the
+// bar, their names in its tool tip. Here they come while the run's completion box is up.
+void TestRunDriver::foldersWaitingAreShown()
+{
+    Fixture f;
+    f.make({"one/a.txt", "two/b.txt", "three/c.txt"});
+    f.form->show();
+    QString waiting;
+    QString names;
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] {
+        QVERIFY(f.form->TakeHandOver(Paths({f.path("two")}))); // a later start of the program
+        QTRY_COMPARE(f.form->Session().WaitingBatches(), 1);
+        f.form->WMDropFiles(Paths({f.path("three")}));
+        if (f.form->ProgressWaiting->isVisible()) {
+            waiting = f.form->ProgressWaiting->text();
+            names = f.form->ProgressWaiting->toolTip();
+        }
+    });
+    f.form->WMDropFiles(Paths({f.path("one")}));
+    f.form->Session().WaitUntilIdle();
+
+    QCOMPARE(waiting, QStringLiteral("待機中: 2"));
+    QCOMPARE(names, "この処理が終わると、次のフォルダを確認します:\n" + f.path("two") + "\n" + f.path("three"));
+    QVERIFY(!QFile::exists(f.path("two")) && !QFile::exists(f.path("three")));
     f.expectIdle();
 }
 
@@ -748,7 +1043,7 @@ void TestRunDriver::commandLineWithoutFoldersStaysOpen()
     f.form->SetCommandLine(Paths({f.path("a.txt"), f.path("missing")}));
     f.form->show();
     QTRY_VERIFY(f.form->FirstActivationDone);
-    QTRY_COMPARE(f.dialogs.boxes.size(), 2);
+    QTRY_COMPARE(f.dialogs.boxes.size(), 1); // the paths named, and nothing asked
     QTest::qWait(50);
     QVERIFY(f.form->isVisible());
     QVERIFY(f.memo().isEmpty());

@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <QtTest>
 
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void undoAfterRestart();
     void whatCannotGoBackIsReported();
     void cancelChangesNothing();
+    void escapeStopsTheUndo_data();
     void escapeStopsTheUndo();
     void permanentRunLeavesTheTrashRunToUndo();
     void earlierRunsAreListed();
@@ -227,10 +230,19 @@ void TestUndo::cancelChangesNothing()
     QCOMPARE(ReadFile(f.path("a.txt")), QByteArray("a.txt"));
 }
 
-// Esc during the undo asks, as during a run; yes stops it after the file at hand, and the
-// files it did not reach are offered by the next Ctrl+Z.
+void TestUndo::escapeStopsTheUndo_data()
+{
+    QTest::addColumn<bool>("button"); // else Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("stop button") << true;
+}
+
+// Esc (or the stop button beside the bar) during the undo asks, as during a run; yes stops
+// it after the file at hand, and the files it did not reach are offered by the next Ctrl+Z.
+// The bar's label says what is being done.
 void TestUndo::escapeStopsTheUndo()
 {
+    QFETCH(bool, button);
     Fixture f;
     f.make({"a.txt", "b.txt", "c.txt"});
     f.clean();
@@ -238,18 +250,26 @@ void TestUndo::escapeStopsTheUndo()
     // At the question, Esc is put in the event queue, and the undo is held at its first
     // step until the window has taken it.
     std::optional<FileSystemFaults::Injection> hold;
+    QString shown;
     f.dialogs.QueueAction([&] {
         hold.emplace(FileSystemFaults::Call::OpenFolder, 1, [&] {
             QDeadlineTimer deadline(20000);
             while (!f.form->Session().StopRequested() && !deadline.hasExpired())
                 QThread::msleep(5);
         });
-        QTimer::singleShot(0, f.form.get(), [&] { QTest::keyClick(f.form.get(), Qt::Key_Escape); });
+        QTimer::singleShot(0, f.form.get(), [&] {
+            shown = f.form->StopButton->isVisible() ? f.form->ProgressFolder->toolTip() : QString();
+            if (button)
+                QTest::mouseClick(f.form->StopButton, Qt::LeftButton);
+            else
+                QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        });
     });
     f.dialogs.QueueAnswer(Dialogs::Answer::Ok);
     f.dialogs.QueueAnswer(Dialogs::Answer::Yes);
     f.form->UndoAction->trigger();
     f.form->Session().WaitUntilIdle();
+    QCOMPARE(shown, QStringLiteral("ごみ箱から元に戻しています"));
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
     // The three files and the folder the run removed stay in the record.
@@ -402,8 +422,14 @@ void TestUndo::englishTexts()
     for (int i = 0; i < 1234; ++i)
         QVERIFY(WriteFile(tree.filePath(QStringLiteral("f%1.txt").arg(i)), "x"));
     f.create();
+    // The run's progress in English, as the bar shows it at the end.
+    QString progress;
+    f.dialogs.QueueAction({});
+    f.dialogs.QueueAction([&] { progress = f.form->ProgressBar->text(); });
     f.form->WMDropFiles(Paths({tree.path()}));
     f.form->Session().WaitUntilIdle();
+    QVERIFY2(progress.startsWith(QStringLiteral("1,234 / 1,234 files (100%)")), qPrintable(progress));
+    QCOMPARE(f.form->StopButton->text(), QStringLiteral("Stop"));
     f.dialogs.boxes.clear();
     f.dialogs.QueueAnswer(Dialogs::Answer::Cancel);
     f.form->UndoAction->trigger();
