@@ -107,7 +107,7 @@ public:
     static QString TrashRecordPath();
     // Undoes the last trash run without asking first (the completion box's undo button).
     void UndoTrashRunNow();
-    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
+    // What is wrong with a path given to clean: "… は存在しません", "… はフォルダではありません".
     static QString PathProblem(const QByteArray& path, Refusal why);
 
     // Settings file.

@@ -65,6 +65,7 @@ enum StringId : int {
     sKindMaster = 1132,
     sKindVideo = 1133,
     sKindDocument = 1134,
+    sKindOtherPhotos = 1135,
 
     // The completion box.
     sDoneWithProblems = 1140,
@@ -81,6 +82,13 @@ enum StringId : int {
 
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
+
+    // Sizes, the chosen folders that end up empty, a trash run's counts, the log file shown.
+    sSizeBytes = 1190,
+    sChosenFolderGoes = 1191,
+    sChosenFolderRemoved = 1192,
+    sDoneCountsTrash = 1193,
+    sLogCannotShow = 1194,
 
     // The command-line tool, marrowgate-cli.
     sCliHelp = 1300,
@@ -104,6 +112,8 @@ enum StringId : int {
     sCliSmallImages = 1318,
     sCliError = 1319,
     sCliNoValue = 1320,
+    sCliCountsTrash = 1340,
+    sCliNullWithJson = 1341,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -145,6 +145,8 @@ void CleanupSession::Deliver()
     for (const Told& item : told) {
         if (item.progressTotal >= 0)
             Q_EMIT progressStarted(item.progressTotal);
+        else if (!item.file.isEmpty())
+            m_host.FileListed(item.file, item.line);
         else
             m_host.AddLog(item.line);
     }
@@ -305,6 +307,8 @@ void CleanupSession::RunChosen()
         if (preview != totals.cend() && preview->skipped)
             ++m_summary.skipped; // nothing to keep, or a folder the program needs: left alone
         m_summary.stayed += qMax(0, counters->files - counters->targeted);
+        if (counters->chosenRemoved)
+            m_summary.chosenRemoved.append(chosen.shown);
         if (run.Stopped())
             break;
     }
@@ -380,6 +384,12 @@ void CleanupSession::AddLog(const QString& text)
 {
     const std::lock_guard lock(m_toldLock);
     m_told.push_back({text, -1});
+}
+
+void CleanupSession::FileListed(const QByteArray& path, const QString& shown)
+{
+    const std::lock_guard lock(m_toldLock);
+    m_told.push_back({shown, -1, path});
 }
 
 void CleanupSession::ProgressStart(int total)

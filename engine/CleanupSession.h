@@ -54,6 +54,7 @@ struct RunSummary {
                             // nothing to keep, changed since the confirmation) and folders or
                             // entries the walk skipped for a reason (see the log)
     int stayed = 0;         // files that stay: kept, or not reached after a stop
+    QStringList chosenRemoved; // chosen folders that ended up empty and were removed, as shown
     static constexpr int ShownProblems = 100;
     QStringList problems;   // the first failures and skips, with their reasons
     int problemCount = 0;
@@ -91,6 +92,13 @@ public:
     // question: the host shows how far the work has come (FilesExamined) and saves its log
     // now and then.
     virtual void Pump() = 0;
+    // With RunOptions::listFiles: a file that went, or that the preview found would go
+    // (told while the phase is Previewing), by its path's bytes and as the log shows it.
+    virtual void FileListed(const QByteArray& path, const QString& shown)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(shown);
+    }
     // Asked by the work's threads after each file, beside the session's own stop: a stop
     // the host learns of without its event loop (a signal), which may be blocked (a full
     // pipe). Must be safe to call from any thread.
@@ -157,6 +165,7 @@ private:
     struct Told {
         QString line;
         int progressTotal = -1; // a walk of this many files begins
+        QByteArray file;        // a file listed (line: as it is shown)
     };
 
     void Process(Batch batch);
@@ -189,6 +198,7 @@ private:
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override;
     void RemovalFailed(const QString& path, const QString& reason) override;
+    void FileListed(const QByteArray& path, const QString& shown) override;
 
     SessionHost& m_host;
     Phase m_phase = Phase::Idle;

@@ -157,8 +157,8 @@ void TestRunDriver::onlyFilesDropped()
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2); // the paths named as what they are, then the confirmation
-    QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダーではありません。\n" + f.path("b.txt")
-                                          + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。");
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダではありません。\n" + f.path("b.txt")
+                                          + " はフォルダではありません。\n" + f.path("missing") + " は存在しません。");
     QVERIFY(f.dialogs.boxes[1].text.endsWith("\n\nフォルダが含まれていないため、何も削除されません。"));
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
@@ -402,7 +402,7 @@ void TestRunDriver::fileAndTwoFolders()
     // The file is named before the confirmation; the completion counts it as skipped, so
     // it is no "successfully".
     QCOMPARE(f.dialogs.boxes.size(), 3);
-    QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダーではありません。");
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダではありません。");
     QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n\n" + f.logLine());
     QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("完了"));
     QCOMPARE(f.dialogs.boxes[2].buttons, Dialogs::Buttons::Ok);
