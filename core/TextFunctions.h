@@ -35,10 +35,3 @@ QString CountText(qint64 value);
 // A size as every text shows it: "8.2 MB" (decimal units); below 1 kB in the language's
 // word for bytes ("184 バイト", "184 bytes").
 QString SizeText(qint64 bytes);
-
-// text as it is laid out in a box or a label that wraps: Japanese has no spaces, and Qt
-// may break a line between any two kana or kanji ("編集用マス" / "ター"). Word joiners
-// (U+2060, zero width) glue the characters of each word, so that a line breaks only at a
-// space, after punctuation, before an opening bracket, or where a run of hiragana (the
-// particles and endings that close a phrase) meets the next word. Other text is unchanged.
-QString KeepWordsWhole(QStringView text);

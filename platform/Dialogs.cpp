@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -103,13 +105,14 @@ Answer ShowRealBox(const Box& request)
                      request.text.toLocal8Bit().constData());
         return EscapeAnswer(request.buttons);
     }
-    FittingBox box(QApplication::activeWindow(), request.details);
+    FittingBox box(QApplication::activeWindow(), KeepWordsWhole(request.details));
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
-    box.setText(request.text);
+    // Japanese lines break between words, never inside one.
+    box.setText(KeepWordsWhole(request.text));
     box.setIcon(BoxIcon(request.icon));
     if (!request.details.isEmpty())
-        box.setDetailedText(request.details);
+        box.setDetailedText(KeepWordsWhole(request.details));
     QList<QPair<QPushButton*, Answer>> buttons;
     switch (request.buttons) {
     case Buttons::Ok: buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}}; break;
