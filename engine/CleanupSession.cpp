@@ -383,7 +383,7 @@ bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
 void CleanupSession::AddLog(const QString& text)
 {
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({text, -1});
+    m_told.push_back({text, -1, {}});
 }
 
 void CleanupSession::FileListed(const QByteArray& path, const QString& shown)
@@ -396,7 +396,7 @@ void CleanupSession::ProgressStart(int total)
 {
     m_filesExamined = 0;
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({QString(), qMax(total, 0)});
+    m_told.push_back({QString(), qMax(total, 0), {}});
 }
 
 void CleanupSession::ProgressStep()

@@ -5,11 +5,18 @@
 
 namespace {
 
+// Folders named in a sentence; the others counted.
+constexpr int NamedFolders = 3;
+
 QString Sentence(int id, const QStringList& folders)
 {
     if (folders.isEmpty())
         return QString();
-    return LoadStr(id, folders.size()).arg(folders.join(LoadStr(sListSeparator)));
+    QStringList named = folders.mid(0, NamedFolders);
+    const int more = int(folders.size()) - int(named.size());
+    if (more > 0)
+        named.append(LoadStr(sPreviewMoreFolders, more).arg(CountText(more)));
+    return LoadStr(id, folders.size()).arg(named.join(LoadStr(sListSeparator)));
 }
 
 } // namespace
