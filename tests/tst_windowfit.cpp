@@ -24,6 +24,7 @@ private Q_SLOTS:
     void windowFits_data();
     void windowFits();
     void boxWithDetailsFits();
+    void placedForALargerScreen_data();
     void placedForALargerScreen();
     void confirmationFits();
 };
@@ -137,15 +138,25 @@ void TestWindowFit::boxWithDetailsFits()
 // since unplugged) is moved and shrunk onto this one, with room for its title bar and
 // borders (the window system adds them; offscreen it adds none, so the room kept for them
 // is counted here).
+void TestWindowFit::placedForALargerScreen_data()
+{
+    QTest::addColumn<QByteArray>("place");
+    QTest::newRow("its corner on this screen") << QByteArray("Left=300\nTop=200\nWidth=1500\nHeight=950\n");
+    QTest::newRow("its corner beyond it") << QByteArray("Left=1700\nTop=900\nWidth=1800\nHeight=1000\n");
+    QTest::newRow("maximized there") << QByteArray("Left=0\nTop=0\nWidth=2560\nHeight=1400\nMaximized=0\n");
+}
+
 void TestWindowFit::placedForALargerScreen()
 {
+    QFETCH(QByteArray, place);
     WindowFixture f;
-    QVERIFY(WriteFile(f.program.file("settings.ini"), "[Window]\nLeft=300\nTop=200\nWidth=1500\nHeight=950\n"));
+    QVERIFY(WriteFile(f.program.file("settings.ini"), "[Window]\n" + place));
     TForm1& form = f.create();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCoreApplication::processEvents();
     const QRect withFrame = form.geometry().adjusted(-4, -32, 4, 4); // the frame allowed for before it is known
+    qInfo("placed at %s, at least %dx%d", qPrintable(Describe(form.geometry())), form.minimumWidth(), form.minimumHeight());
     QVERIFY2(Available().contains(withFrame), qPrintable(Describe(withFrame) + " on " + Describe(Available())));
 }
 
@@ -169,10 +180,12 @@ void TestWindowFit::confirmationFits()
     const auto recorder = Dialogs::SetMessageBoxHandler({}); // the real box
     QRect shown;
     QString problem = QStringLiteral("no box");
-    QTimer::singleShot(0, this, [&] {
+    QTimer poll; // the box comes once the preview has walked the folders
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        poll.stop();
         QCoreApplication::processEvents();
         shown = box->frameGeometry();
         const auto* details = box->findChild<QTextEdit*>();
@@ -185,6 +198,7 @@ void TestWindowFit::confirmationFits()
             problem.clear();
         box->reject();
     });
+    poll.start(10);
     form.WMDropFiles(Paths({tree.filePath("DCIM"), docs}));
     form.Session().WaitUntilIdle();
     Dialogs::SetMessageBoxHandler(recorder);
