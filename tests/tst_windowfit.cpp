@@ -187,7 +187,7 @@ void TestWindowFit::confirmationFits()
             return;
         poll.stop();
         QCoreApplication::processEvents();
-        shown = box->frameGeometry();
+        shown = box->geometry(); // its inside: the frame is allowed for below
         const auto* details = box->findChild<QTextEdit*>();
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (!details || !details->isVisible())
@@ -203,7 +203,10 @@ void TestWindowFit::confirmationFits()
     form.Session().WaitUntilIdle();
     Dialogs::SetMessageBoxHandler(recorder);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY2(Available().contains(shown), qPrintable(Describe(shown) + " on " + Describe(Available())));
+    // With room for the title bar and borders the window system adds (offscreen: none, so
+    // the room the box keeps for them is counted here).
+    const QRect withFrame = shown.adjusted(-4, -32, 4, 4);
+    QVERIFY2(Available().contains(withFrame), qPrintable(Describe(withFrame) + " on " + Describe(Available())));
 }
 
 QTEST_MAIN(TestWindowFit)
