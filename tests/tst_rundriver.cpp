@@ -200,7 +200,7 @@ void TestRunDriver::previewInTheConfirmation()
     const QString mode = useTrash ? "ごみ箱に移動します。" : "完全に削除します。元に戻せません。";
     QVERIFY2(box.text.endsWith("\n\n" + f.path("one") + "\n\n" + mode + "\n削除: 4 個のファイル (1.4 kB)\n残る: 1 個 (jpg 1)"),
              qPrintable(box.text));
-    QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 bytes)\n(拡張子なし): 1 個 (5 bytes)\n\n"
+    QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 バイト)\n(拡張子なし): 1 個 (5 バイト)\n\n"
                                          "残るファイル: 1 個\n削除される空のフォルダ: 2 個"));
     QCOMPARE(box.defaultButton, useTrash ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel);
     QVERIFY(QFile::exists(f.path("one/a.txt"))); // a preview removes nothing
@@ -414,7 +414,8 @@ void TestRunDriver::fileAndTwoFolders()
     // it is no "successfully".
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダではありません。");
-    QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n\n" + f.logLine());
+    QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n選んだフォルダ "
+                                          + f.path("two") + " は空になったため、フォルダごと削除しました。\n\n" + f.logLine());
     QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("完了"));
     QCOMPARE(f.dialogs.boxes[2].buttons, Dialogs::Buttons::Ok);
     QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);

@@ -217,7 +217,7 @@ void TestTextFunctions::japaneseBreaksBetweenWords_data()
         << "編集用マスターとサイドカー" << QStringList{"編集用マスターと", "サイドカー"};
     QTest::newRow("after punctuation, and ごみ箱 whole")
         << "削除せずにごみ箱に移動、元に戻す" << QStringList{"削除せずに", "ごみ箱に", "移動、", "元に", "戻す"};
-    QTest::newRow("before a bracket") << "「元に戻す」でごみ箱から" << QStringList{"「元に", "戻す」", "でごみ箱から"};
+    QTest::newRow("around brackets") << "「元に戻す」でごみ箱から" << QStringList{"「元に", "戻す」", "で", "ごみ箱から"};
     QTest::newRow("at spaces") << "残る: 7 個" << QStringList{"残る: ", "7 ", "個"};
     QTest::newRow("no Japanese: unchanged") << "To delete: 5 files" << QStringList{"To ", "delete: ", "5 ", "files"};
 }
