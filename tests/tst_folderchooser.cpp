@@ -254,7 +254,8 @@ void TestFolderChooser::realChooserSpeaksJapanese()
         auto* model = dialog->findChild<QFileSystemModel*>();
         if (model) {
             const QModelIndex folder = model->index(work.filePath("写真"));
-            QTest::qWaitFor([&] { return model->data(folder.siblingAtColumn(2)).isValid(); });
+            if (!QTest::qWaitFor([&] { return model->data(folder.siblingAtColumn(2)).isValid(); }))
+                seen << QStringLiteral("the folder did not show");
             seen << model->headerData(2, Qt::Horizontal).toString() << model->data(folder.siblingAtColumn(2)).toString();
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
