@@ -4,17 +4,21 @@
 
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
+#include "core/TextFunctions.h"
+#include "engine/ReportTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 
 #include <QCheckBox>
-#include <QLocale>
 
 namespace {
 
-QString Number(qint64 value)
+// Shows the log file; when nothing on this system can, the box says where it is.
+void ShowLogFile(const QString& path)
 {
-    return QLocale(QLocale::English).toString(value);
+    if (!Shell::ShowFile(path))
+        Dialogs::MessageBox(LoadStr(sLogCannotShow).arg(path), LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
+                            Dialogs::Icon::Warning);
 }
 
 } // namespace
@@ -28,9 +32,14 @@ CompletionChoice ShowCompletionBox(const RunSummary& summary, const LogFilePlace
     else
         paragraphs.append(LoadStr(clean ? sDoneText : sDoneWithProblems));
 
-    QString counts = LoadStr(sDoneCounts).arg(Number(summary.removed), Number(summary.failed), Number(summary.stayed));
+    // A trash run moved its files, and says so: they can still be put back.
+    QString counts = LoadStr(summary.trashRun ? sDoneCountsTrash : sDoneCounts)
+                         .arg(CountText(summary.removed), CountText(summary.failed), CountText(summary.stayed));
     if (summary.skipped > 0)
-        counts += QLatin1Char('\n') + LoadStr(sDoneSkipped, summary.skipped).arg(Number(summary.skipped));
+        counts += QLatin1Char('\n') + LoadStr(sDoneSkipped, summary.skipped).arg(CountText(summary.skipped));
+    const QString chosenRemoved = ChosenFoldersRemoved(summary);
+    if (!chosenRemoved.isEmpty())
+        counts += QLatin1Char('\n') + chosenRemoved;
     paragraphs.append(counts);
     // Only what was recorded can be undone: a record that could not be written is said,
     // and no undo is offered for the run.
@@ -55,7 +64,7 @@ CompletionChoice ShowCompletionBox(const RunSummary& summary, const LogFilePlace
     const QString shown = log.failure.isEmpty() ? log.file : log.failure;
     if (!shown.isEmpty()) {
         box.actionButton = LoadStr(sShowLogButton);
-        box.action = [shown] { Shell::ShowFile(shown); };
+        box.action = [shown] { ShowLogFile(shown); };
     }
     return Dialogs::MessageBox(box) == Dialogs::Answer::Extra ? CompletionChoice::Undo : CompletionChoice::Ok;
 }

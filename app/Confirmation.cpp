@@ -2,6 +2,7 @@
 
 #include "engine/PreviewTotals.h"
 #include "engine/Reports.h"
+#include "engine/ReportTexts.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int ShownFolders = 10;
 
-QString Number(qint64 value)
-{
-    return QLocale(QLocale::English).toString(value);
-}
-
-QString Size(qint64 bytes)
-{
-    return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 constexpr int ShownStayingExtensions = 5;
 
 // "残る: 1,234 個 (jpg 1,200, png 34)": the most frequent extensions of what would stay.
@@ -44,11 +35,11 @@ QString StaysSummary(int stays, const QMap<QString, int>& byExtension)
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList shown;
     for (const auto& [extension, count] : rows.mid(0, ShownStayingExtensions))
-        shown.append((extension.isEmpty() ? LoadStr(sDetailsNoExtension) : extension) + QLatin1Char(' ') + Number(count));
+        shown.append((extension.isEmpty() ? LoadStr(sDetailsNoExtension) : extension) + QLatin1Char(' ') + CountText(count));
     if (rows.size() > ShownStayingExtensions)
         shown.append(QStringLiteral("…"));
     const QString list = shown.isEmpty() ? QString() : QStringLiteral(" (") + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
-    return LoadStr(sStaysSummary, stays).arg(Number(stays), list);
+    return LoadStr(sStaysSummary, stays).arg(CountText(stays), list);
 }
 
 } // namespace
@@ -117,12 +108,16 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
         warned = !warning.isEmpty() || (stays == 0 && goes > 0);
         if (previews.size() > ShownFolders)
             folders.append(LoadStr(sPreviewMoreFolders, previews.size() - ShownFolders)
-                               .arg(Number(previews.size() - ShownFolders)));
+                               .arg(CountText(previews.size() - ShownFolders)));
         text += QStringLiteral("\n\n") + folders.join(QLatin1Char('\n'));
         text += QStringLiteral("\n\n") + LoadStr(options.useTrash ? sPreviewToTrash : sPreviewPermanent);
         text += QLatin1Char('\n');
         text += goes == 0 && removedFolders == 0 ? LoadStr(sPreviewNothing)
-                                                 : LoadStr(sPreviewTotals, goes).arg(Number(goes), Size(bytes));
+                                                 : LoadStr(sPreviewTotals, goes).arg(CountText(goes), SizeText(bytes));
+        // The folder the user chose is named when it goes itself, not only counted.
+        const QString chosenGo = ChosenFoldersGo(previews);
+        if (!chosenGo.isEmpty())
+            text += QLatin1Char('\n') + chosenGo;
         if (stays > 0)
             text += QLatin1Char('\n') + StaysSummary(stays, staysByExtension);
         // Said before anything happens: where no trash can be made, the files stay.
@@ -141,12 +136,12 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
         for (const auto& [extension, files] : rows)
             lines.append(LoadStr(sDetailsExtension, files.count)
                              .arg(extension.isEmpty() ? LoadStr(sDetailsNoExtension) : QLatin1Char('.') + extension,
-                                  Number(files.count), Size(files.bytes)));
+                                  CountText(files.count), SizeText(files.bytes)));
         if (smallImages > 0)
-            lines.append(LoadStr(sDetailsSmallImages).arg(Number(smallImages)));
+            lines.append(LoadStr(sDetailsSmallImages).arg(CountText(smallImages)));
         lines.append(QString());
-        lines.append(LoadStr(sDetailsStay).arg(Number(stays)));
-        lines.append(LoadStr(sDetailsFolders).arg(Number(removedFolders)));
+        lines.append(LoadStr(sDetailsStay).arg(CountText(stays)));
+        lines.append(LoadStr(sDetailsFolders).arg(CountText(removedFolders)));
         details = lines.join(QLatin1Char('\n'));
     }
     Dialogs::Box box{text, LoadStr(sConfirmCaption), Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning};

@@ -79,7 +79,15 @@ void TForm1::LoadWindowGeometry(const IniFile& ini)
         setGeometry(*place);
         m_positioned = true;
     } else if (remembered && values[2] > 0 && values[3] > 0) {
-        resize(values[2], values[3]); // its size still counts where its place does not
+        // Its size still counts where its place does not: centred on the screen it opens
+        // on, then moved and shrunk to fit it, title bar included (left to the window
+        // system, a window as big as the screen would be placed partly below it).
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QRect centred(QPoint(), QSize(values[2], values[3]));
+        if (screen)
+            centred.moveCenter(screen->availableGeometry().center());
+        setGeometry(centred);
+        m_positioned = screen != nullptr;
     }
     FitToScreen();
     if (remembered && ReadIniFlag(ini, WindowSection, QStringLiteral("Maximized"), false))

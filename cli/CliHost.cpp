@@ -6,6 +6,7 @@
 #include "core/TextFunctions.h"
 #include "engine/PreviewTotals.h"
 #include "engine/Reports.h"
+#include "engine/ReportTexts.h"
 #include "engine/TrashUndo.h"
 #include "engine/UndoHistory.h"
 #include "platform/Console.h"
@@ -27,12 +28,7 @@ constexpr int ProblemsShown = 10;
 
 QString Number(qint64 value)
 {
-    return QLocale(QLocale::English).toString(value);
-}
-
-QString Size(qint64 bytes)
-{
-    return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return CountText(value);
 }
 
 // When a run began, in local time.
@@ -78,6 +74,7 @@ CliHost::CliHost(const CliOptions& options, const StoredSettings& settings)
     m_runOptions.protectedFolders = ProgramOwnFolders();
     m_runOptions.trashRecordFolder = TrashRecordFolder();
     m_logEnabled = !options.noLog && settings.enableLog;
+    m_runOptions.listFiles = options.list;
 }
 
 CliHost::~CliHost() = default;
@@ -117,6 +114,8 @@ int CliHost::Run()
     m_session = nullptr;
     ClearProgress();
     if (m_options.json) {
+        if (m_options.list && m_options.action == CliOptions::Action::Clean)
+            m_report.insert(QStringLiteral("files"), m_files);
         m_report.insert(QStringLiteral("exitCode"), code);
         const QByteArray json = QJsonDocument(m_report).toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
@@ -330,7 +329,10 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
     text += QStringLiteral("\n\n") + LoadStr(options.useTrash ? sPreviewToTrash : sPreviewPermanent);
     text += QLatin1Char('\n');
     text += totals.Nothing() ? LoadStr(sPreviewNothing)
-                             : LoadStr(sPreviewTotals, totals.goes).arg(Number(totals.goes), Size(totals.bytes));
+                             : LoadStr(sPreviewTotals, totals.goes).arg(Number(totals.goes), SizeText(totals.bytes));
+    const QString chosenGo = ChosenFoldersGo(previews);
+    if (!chosenGo.isEmpty())
+        text += QLatin1Char('\n') + chosenGo;
     if (!totals.valuableWarning.isEmpty())
         text += QLatin1Char('\n') + totals.valuableWarning;
     if (!withoutTrash.isEmpty())
@@ -341,7 +343,7 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
         lines.append(QStringLiteral("  ")
                      + LoadStr(sDetailsExtension, row.files.count)
                            .arg(row.extension.isEmpty() ? LoadStr(sDetailsNoExtension) : QLatin1Char('.') + row.extension,
-                                Number(row.files.count), Size(row.files.bytes)));
+                                Number(row.files.count), SizeText(row.files.bytes)));
     if (totals.smallImages > 0)
         lines.append(QStringLiteral("  ") + LoadStr(sDetailsSmallImages).arg(Number(totals.smallImages)));
     lines.append(LoadStr(sDetailsStay).arg(Number(totals.stays)));
@@ -356,9 +358,12 @@ void CliHost::Completed(const RunSummary& summary)
     ClearProgress();
     if (summary.stopped)
         Say(LoadStr(sStopped));
-    Say(LoadStr(sCliCounts)
+    Say(LoadStr(summary.trashRun ? sCliCountsTrash : sCliCounts)
             .arg(Number(summary.removed), Number(summary.failed), Number(summary.skipped), Number(summary.stayed),
                  QLocale(QLocale::English).toString(seconds, 'f', 1)));
+    const QString chosenRemoved = ChosenFoldersRemoved(summary);
+    if (!chosenRemoved.isEmpty())
+        Say(chosenRemoved);
     if (!summary.problems.isEmpty()) {
         const int shown = m_options.verbose ? int(summary.problems.size()) : qMin<int>(ProblemsShown, summary.problems.size());
         QStringList lines{LoadStr(sCliProblems)};
@@ -428,7 +433,25 @@ void CliHost::AddLog(const QString& text)
     m_log.Add(text);
     m_log.TakeWaiting(); // no screen waits for them
     if (m_options.verbose && !m_options.quiet)
-        Write(m_options.json ? stderr : stdout, text);
+        Write(m_options.json || m_options.list ? stderr : stdout, text);
+}
+
+// --list: the files that would go in a dry run (the preview's), else those that went. The
+// list has standard output to itself; -0 gives each name's bytes as they are, for xargs -0.
+void CliHost::FileListed(const QByteArray& path, const QString& shown)
+{
+    const bool previewing = m_session && m_session->CurrentPhase() == CleanupSession::Phase::Previewing;
+    if (previewing != m_options.dryRun)
+        return;
+    if (m_options.json) {
+        m_files.append(shown);
+    } else if (m_options.null) {
+        ClearProgress();
+        std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
+        std::fputc('\0', stdout);
+    } else {
+        Write(stdout, shown);
+    }
 }
 
 void CliHost::SaveLogFile()
@@ -483,7 +506,7 @@ void CliHost::Say(const QString& text)
 {
     if (m_options.quiet || m_options.json)
         return;
-    Write(stdout, text);
+    Write(m_options.list ? stderr : stdout, text);
 }
 
 void CliHost::Tell(const QString& text)

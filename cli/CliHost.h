@@ -14,6 +14,7 @@
 #include "log/ActivityLog.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -53,6 +54,7 @@ private:
     void UndoCompleted(const UndoCounters& counters) override;
     void Failed(const QString& error) override;
     void AddLog(const QString& text) override;
+    void FileListed(const QByteArray& path, const QString& shown) override;
     void SaveLogFile() override;
     void Pump() override;
     bool StopAsked() const override;
@@ -76,6 +78,7 @@ private:
     CleanupSession* m_session = nullptr;
 
     QJsonObject m_report;
+    QJsonArray m_files; // --json --list: the files listed
     bool m_refused = false;
     bool m_confirmed = false;
     bool m_notConfirmed = false; // asked, and not answered yes

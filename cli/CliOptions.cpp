@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Option { Keep, Permanent, Trash, SmallImages, DryRun, Yes, Json, NoLog, Undo, History, Quiet, Verbose, Help, Version };
+enum class Option { Keep, Permanent, Trash, SmallImages, DryRun, Yes, Json, NoLog, Undo, History, Quiet, Verbose, Help, Version, List, Null };
 
 struct OptionName {
     char shortName; // 0: long only
@@ -30,6 +30,8 @@ constexpr OptionName Options[] = {
     {'v', "verbose", Option::Verbose, false},
     {'h', "help", Option::Help, false},
     {'V', "version", Option::Version, false},
+    {0, "list", Option::List, false},
+    {'0', "null", Option::Null, false},
 };
 
 const OptionName* FindShort(char name)
@@ -105,6 +107,8 @@ std::optional<CliOptions> ParseCliOptions(const QList<QByteArray>& arguments, QS
         case Option::Verbose: options.verbose = true; break;
         case Option::Help: help = true; break;
         case Option::Version: version = true; break;
+        case Option::List: options.list = true; break;
+        case Option::Null: options.null = true; break;
         }
         return true;
     };
@@ -177,6 +181,12 @@ std::optional<CliOptions> ParseCliOptions(const QList<QByteArray>& arguments, QS
     }
     if (permanent || trash)
         options.useTrash = trash;
+    // -0 is a list's form, for xargs -0: it asks for the list; JSON cannot hold raw bytes.
+    if (options.null && options.json) {
+        error = LoadStr(sCliNullWithJson);
+        return std::nullopt;
+    }
+    options.list = options.list || options.null;
     if (history) {
         if (undo || !options.folders.isEmpty()) {
             error = LoadStr(sCliUndoWithFolders);

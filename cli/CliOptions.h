@@ -22,6 +22,8 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     QString run;                        // --undo RUN: the run to undo (a number of --history, or its id)
+    bool list = false;                  // --list: each file that goes (or would go)
+    bool null = false;                  // -0, --null: the list's names as raw bytes, each ended by NUL
 };
 
 // Parses the arguments after the program name. nullopt, with the reason in error (in the

@@ -35,19 +35,10 @@ void LoadEnglishModule()
 
 } // namespace
 
-bool UserLanguageIsJapanese()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QByteArray value = qgetenv(variable);
-        if (!value.isEmpty())
-            return value.startsWith("ja");
-    }
-    return false;
-}
-
 int RunCliProgram(const QList<QByteArray>& arguments)
 {
-    if (!UserLanguageIsJapanese())
+    // The user's language, by the window's rule: Japanese is built in, any other is English.
+    if (!IsJapanese(UserLanguages()))
         LoadEnglishModule();
 
     QString error;

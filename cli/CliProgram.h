@@ -8,6 +8,3 @@
 // Needs a QCoreApplication.
 int RunCliProgram(const QList<QByteArray>& arguments);
 
-// True when the user's language for messages (LC_ALL, else LC_MESSAGES, else LANG) is
-// Japanese: the built-in texts. Any other language takes the English module.
-bool UserLanguageIsJapanese();

@@ -45,6 +45,7 @@ QJsonObject Preview(const Previews& previews)
         folder.insert(QStringLiteral("path"), ShowName(entry.first));
         folder.insert(QStringLiteral("files"), preview.files);
         folder.insert(QStringLiteral("skipped"), preview.skipped);
+        folder.insert(QStringLiteral("removedItself"), preview.chosenGoes);
         folder.insert(QStringLiteral("noTrash"), TextOrNull(preview.noTrash));
         folders.append(folder);
     }

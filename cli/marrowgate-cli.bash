@@ -18,7 +18,7 @@ _marrowgate_cli()
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-k --keep -p --permanent --trash -s --small-images -n --dry-run
-            -y --yes --json --no-log --undo --history -q --quiet -v --verbose -h --help -V --version" -- "$cur"))
+            -y --yes --json --list -0 --null --no-log --undo --history -q --quiet -v --verbose -h --help -V --version" -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

@@ -18,7 +18,10 @@ struct KindRow {
 // Photo tools and file managers warn before these go; so does the confirmation.
 constexpr KindRow KindTable[] = {
     {sKindRaw, "RAW 画像", "cr2 cr3 nef nrw arw srf sr2 dng orf rw2 raf pef srw x3f 3fr iiq rwl erf kdc mos mrw"},
-    {sKindSidecar, "サイドカー", "xmp lrcat lrdata pp3 dop cos"},
+    // What phones and cameras save photos as: only those not kept go, so only those are named.
+    {sKindOtherPhotos, "他の形式の写真", "heic heif hif avif jxl jpg jpeg jpe jfif webp"},
+    // Edits and ratings beside the photos (.aae: the iPhone's), and the catalogs that hold them.
+    {sKindSidecar, "サイドカーとカタログ", "xmp aae lrcat lrdata pp3 dop cos"},
     {sKindMaster, "編集用マスター", "psd psb tif tiff xcf kra afphoto"},
     {sKindVideo, "動画", "mp4 mov m4v mts m2ts avi mkv 3gp"},
     {sKindDocument, "文書", "pdf doc docx odt xls xlsx ods"},

@@ -21,7 +21,8 @@ struct ValuableKind {
     QStringList extensions;
 };
 
-// Camera RAW, sidecars and catalogs, edited masters, videos, documents, in that order.
+// Camera RAW, photos in other formats (HEIC, AVIF, JPEG XL, JPEG, WebP), sidecars and
+// catalogs, edited masters, videos, documents, in that order.
 const QList<ValuableKind>& ValuableKinds();
 
 // The kind an extension belongs to; nullptr for one of no valuable kind.

@@ -32,11 +32,6 @@ std::optional<ProgramFiles>& Found()
     return files;
 }
 
-bool IsJapanese(const QStringList& languages)
-{
-    return !languages.isEmpty() && QLocale(languages.first()).language() == QLocale::Japanese;
-}
-
 // The installed layout's folders lie in the user's home and may not exist yet.
 QString Usable(const QString& folder, bool installed)
 {
@@ -46,6 +41,28 @@ QString Usable(const QString& folder, bool installed)
 }
 
 } // namespace
+
+QStringList UserLanguages()
+{
+    const QStringList listed = qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!listed.isEmpty())
+        return listed;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return {value};
+    }
+    return QLocale::system().uiLanguages();
+}
+
+bool IsJapanese(const QStringList& languages)
+{
+    if (languages.isEmpty())
+        return false;
+    const QString& first = languages.first();
+    return first.startsWith(QLatin1String("ja"), Qt::CaseInsensitive)
+        && (first.size() == 2 || QStringLiteral("_-.@").contains(first.at(2)));
+}
 
 QString ExeName()
 {
@@ -115,7 +132,7 @@ const ProgramFiles& CurrentProgramFiles()
             surroundings.folderWritable = UserFolders::Writable(ProgramFolder());
             surroundings.settingsWritable = UserFolders::FileWritable(ProgramFolder() + QStringLiteral("settings.ini"));
             surroundings.logWritable = UserFolders::FileWritable(ProgramFolder() + QStringLiteral("mrgt_log.txt"));
-            surroundings.uiLanguages = QLocale::system().uiLanguages();
+            surroundings.uiLanguages = UserLanguages();
         }
         found = FindProgramFiles(ExeName(), surroundings);
     }

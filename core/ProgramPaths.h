@@ -50,8 +50,16 @@ struct ProgramSurroundings {
 // the XDG rules say).
 ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings& surroundings);
 
+// The user's interface languages, most preferred first, by one rule for the window and
+// marrowgate-cli: LANGUAGE (its list, separated by colons), else the first of LC_ALL,
+// LC_MESSAGES and LANG that is set; where none is set (Windows), the system's list.
+QStringList UserLanguages();
+
+// Whether the first of languages is Japanese ("ja", "ja_JP.UTF-8", "ja-JP").
+bool IsJapanese(const QStringList& languages);
+
 // The files of this start, found on first use from ExeName(), what the system says of
-// the program's folder and QLocale::system().uiLanguages(); found again after
+// the program's folder and UserLanguages(); found again after
 // SetExeName() or SetProgramSurroundings().
 const ProgramFiles& CurrentProgramFiles();
 

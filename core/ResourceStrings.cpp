@@ -23,9 +23,28 @@ std::unique_ptr<ResourceModule>& ActiveModule()
     return module;
 }
 
+// Qt's own Japanese texts. Qt 6 names the kinds of entries in its file dialog ("Folder",
+// "Drive", "Shortcut") in the context QAbstractFileIconProvider, where its Japanese
+// translations (Qt 6.4's qtbase_ja) have none: they hold them in the dialog's context, and
+// are taken from there.
+class ToolkitTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            text = QTranslator::translate("QFileDialog", source, disambiguation, n);
+            if (text.isEmpty())
+                text = QTranslator::translate("QFileDialog", source, nullptr, n);
+        }
+        return text;
+    }
+};
+
 // Qt's own texts in Japanese, the built-in language.
 struct ToolkitTexts {
-    QTranslator translator;
+    ToolkitTranslator translator;
     bool loaded = false;
     bool installed = false;
 

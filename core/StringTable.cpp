@@ -44,6 +44,12 @@ const std::map<int, const char*>& Table()
         {sFailedCount, "%1 個のファイルを削除できませんでした。"},
         {sPreviewNoTrash, "注意: 次のフォルダではごみ箱を使えないため、そのファイルは削除されずに残ります（完全に削除するには「削除せずにごみ箱に移動する」を外してください）:"},
 
+        {sSizeBytes, "%1 バイト"},
+        {sChosenFolderGoes, "選んだフォルダ %1 は空になるため、フォルダごと削除されます。"},
+        {sChosenFolderRemoved, "選んだフォルダ %1 は空になったため、フォルダごと削除しました。"},
+        {sDoneCountsTrash, "ごみ箱へ移動: %1 個、失敗: %2 個、残る: %3 個"},
+        {sLogCannotShow, "ログファイルを表示できるプログラムが見つかりません。ログファイルの場所: %1"},
+
         {sValuableWarning, "注意: %1 も削除されます"},
         {sValuableKindCount, "%1 %2 個 (%3)"},
         {sListSeparator, "、"},
@@ -69,7 +75,7 @@ const std::map<int, const char*>& Table()
         {sLogFilePlace, "ログファイル: %1"},
         {sUndoNow, "元に戻す"},
         {sPathMissing, "%1 は存在しません。"},
-        {sPathNotFolder, "%1 はフォルダーではありません。"},
+        {sPathNotFolder, "%1 はフォルダではありません。"},
         {sCliHelp, "使い方: marrowgate-cli [オプション] フォルダ...\n"
          "        marrowgate-cli --undo [RUN] [-y] [-n]\n"
          "        marrowgate-cli --history\n"
@@ -89,6 +95,10 @@ const std::map<int, const char*>& Table()
          "      --history           元に戻せる実行の一覧（RUN: その番号か ID）\n"
          "  -q, --quiet             エラーだけを表示する\n"
          "  -v, --verbose           ログの各行をその都度表示する\n"
+         "      --list              削除されるファイル (-n) または削除したファイルを\n"
+         "                          1 行に 1 つ表示する\n"
+         "  -0, --null              一覧の名前をそのままのバイト列で、NUL 区切りで\n"
+         "                          表示する (xargs -0 用)\n"
          "  -h, --help              このヘルプを表示する\n"
          "  -V, --version           バージョンを表示する\n"
          "\n"
@@ -116,6 +126,8 @@ const std::map<int, const char*>& Table()
         {sCliNoSuchRun, "元に戻せる実行 %1 はありません（一覧: marrowgate-cli --history）"},
         {sCliInterrupted, "（中断）"},
         {sCliInUse, "（使用中）"},
+        {sCliCountsTrash, "ごみ箱へ移動: %1 個、失敗: %2 個、飛ばした: %3 個、残った: %4 個（%5 秒）"},
+        {sCliNullWithJson, "--null と --json は同時に指定できません"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},

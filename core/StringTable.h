@@ -70,6 +70,7 @@ enum StringId : int {
     sKindMaster = 1132,
     sKindVideo = 1133,
     sKindDocument = 1134,
+    sKindOtherPhotos = 1135,
 
     // The completion box.
     sDoneWithProblems = 1140,
@@ -99,6 +100,12 @@ enum StringId : int {
     sStopHint = 1188,
     // The paths of a batch that are refused, when no folder is left.
     sRefusedNothingLeft = 1189,
+    // Sizes, the chosen folders that end up empty, a trash run's counts, the log file shown.
+    sSizeBytes = 1190,
+    sChosenFolderGoes = 1191,
+    sChosenFolderRemoved = 1192,
+    sDoneCountsTrash = 1193,
+    sLogCannotShow = 1194,
 
     // The command-line tool, marrowgate-cli.
     sCliHelp = 1300,
@@ -123,6 +130,8 @@ enum StringId : int {
     sCliNoSuchRun = 1322,
     sCliInterrupted = 1323,
     sCliInUse = 1324,
+    sCliCountsTrash = 1340,
+    sCliNullWithJson = 1341,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -1,5 +1,10 @@
 #include "core/TextFunctions.h"
 
+#include "core/ResourceStrings.h"
+
+#include <QList>
+#include <QLocale>
+
 QString Trim(QStringView text)
 {
     qsizetype first = 0;
@@ -180,4 +185,16 @@ QString ShowName(QByteArrayView bytes)
         bytes = bytes.sliced(length);
     }
     return text;
+}
+
+QString CountText(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 1000)
+        return LoadStr(sSizeBytes, bytes).arg(CountText(bytes));
+    return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }

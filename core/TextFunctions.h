@@ -28,3 +28,10 @@ QByteArray TrimBytes(QByteArrayView bytes);
 // U+2066-U+2069) as \u{XXXX}. So a name is always shown, and logged, as one line that
 // reads in one way only, and two different names are never shown alike.
 QString ShowName(QByteArrayView bytes);
+
+// A count as every text shows it, in groups of three digits: "1,234".
+QString CountText(qint64 value);
+
+// A size as every text shows it: "8.2 MB" (decimal units); below 1 kB in the language's
+// word for bytes ("184 バイト", "184 bytes").
+QString SizeText(qint64 bytes);

@@ -50,6 +50,9 @@ struct RunOptions {
     // own there when it first moves a file or removes a folder, and writes each as it goes;
     // empty: no record is kept. A run that removes nothing, or removes for good, makes none.
     QString trashRecordFolder;
+    // Each file that goes, or that a preview finds would go, is told to the observer
+    // (FileListed): a list for the user, which costs a call a file.
+    bool listFiles = false;
     // How many threads walk and remove at once (FolderPool::DefaultWorkers: one per core).
     // With more than one, the observer is called from all of them.
     int workers = 1;
@@ -69,6 +72,7 @@ struct FolderPreview {
     qint64 bytes = 0;    // and their size
     int smallImages = 0; // of them, kept images that would go for their size
     int folders = 0;     // folders that would be removed, the chosen one included
+    bool chosenGoes = false; // the chosen folder itself would end up empty and be removed
     QMap<QString, Files> byExtension; // what would go, by extension as shown ("" for none)
     QMap<QString, int> staysByExtension; // what would stay, the same way
     bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
@@ -86,6 +90,7 @@ struct RunCounters {
     int failed = 0;   // removals that failed
     int skipped = 0;  // folders skipped for a reason (cannot be opened or read) and entries
                       // that could not be read: failures too, though no removal was tried
+    bool chosenRemoved = false; // the chosen folder itself ended up empty and was removed
 
     // Adds the counts of part (what one worker did) to these.
     void Add(const RunCounters& part);
@@ -113,6 +118,13 @@ public:
     virtual void CompanionRenameFailed(const QString& paths) = 0;
     // A file could not be removed (its failure line is logged too), with the system's reason.
     virtual void RemovalFailed(const QString& path, const QString& reason) = 0;
+    // With RunOptions::listFiles: a file that went (a run) or would go (a preview), by its
+    // path's bytes and as the log shows it.
+    virtual void FileListed(const QByteArray& path, const QString& shown)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(shown);
+    }
 };
 
 class CleanupRun

@@ -222,6 +222,8 @@ void CleanupSession::Deliver()
     for (const Told& item : told) {
         if (item.progressTotal >= 0) {
             m_progressFolder = item.folder; // the total is the previews' (a run's) or the record's
+        } else if (!item.file.isEmpty()) {
+            m_host.FileListed(item.file, item.line);
         } else {
             m_host.AddLog(item.line);
         }
@@ -394,6 +396,8 @@ void CleanupSession::RunChosen()
         if (preview != totals.cend() && preview->skipped)
             ++m_summary.skipped; // nothing to keep, or a folder the program needs: left alone
         m_summary.stayed += qMax(0, counters->files - counters->targeted);
+        if (counters->chosenRemoved)
+            m_summary.chosenRemoved.append(chosen.shown);
         if (run.Stopped())
             break;
     }
@@ -473,13 +477,19 @@ bool CleanupSession::Undo(std::unique_ptr<TrashUndo> undo)
 void CleanupSession::AddLog(const QString& text)
 {
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({text, -1, QString()});
+    m_told.push_back({text, -1, QString(), {}});
+}
+
+void CleanupSession::FileListed(const QByteArray& path, const QString& shown)
+{
+    const std::lock_guard lock(m_toldLock);
+    m_told.push_back({shown, -1, QString(), path});
 }
 
 void CleanupSession::ProgressStart(int total)
 {
     const std::lock_guard lock(m_toldLock);
-    m_told.push_back({QString(), qMax(total, 0), m_folderAtHand});
+    m_told.push_back({QString(), qMax(total, 0), m_folderAtHand, {}});
 }
 
 void CleanupSession::ProgressStep()

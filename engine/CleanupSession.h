@@ -59,6 +59,7 @@ struct RunSummary {
     QString recordPath;     // the record of a trash run that moved anything (its undo)
     QString recordError;    // why that record could not be written (its place and the
                             // reason): what went after is not recorded; counted as a problem
+    QStringList chosenRemoved; // chosen folders that ended up empty and were removed, as shown
     static constexpr int ShownProblems = 100;
     QStringList problems;   // the first failures and skips, with their reasons
     int problemCount = 0;
@@ -104,6 +105,13 @@ public:
     // The work ended while AskStop was asking: its question is to close now, answered no
     // (the report follows once AskStop has returned).
     virtual void CloseStopQuestion() {}
+    // With RunOptions::listFiles: a file that went, or that the preview found would go
+    // (told while the phase is Previewing), by its path's bytes and as the log shows it.
+    virtual void FileListed(const QByteArray& path, const QString& shown)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(shown);
+    }
     // Asked by the work's threads after each file, beside the session's own stop: a stop
     // the host learns of without its event loop (a signal), which may be blocked (a full
     // pipe). Must be safe to call from any thread.
@@ -186,6 +194,7 @@ private:
         QString line;
         int progressTotal = -1; // a walk of this many files begins
         QString folder;         // in this chosen folder
+        QByteArray file;        // a file listed (line: as it is shown)
     };
 
     void Process(Batch batch);
@@ -223,6 +232,7 @@ private:
     bool GoOn() override;
     void CompanionRenameFailed(const QString& paths) override;
     void RemovalFailed(const QString& path, const QString& reason) override;
+    void FileListed(const QByteArray& path, const QString& shown) override;
 
     SessionHost& m_host;
     Phase m_phase = Phase::Idle;

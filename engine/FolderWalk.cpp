@@ -636,6 +636,8 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         ++(removed ? counters.deleted : counters.failed);
         if (!removed)
             m_observer.RemovalFailed(shown, failure);
+        else if (m_options.listFiles)
+            m_observer.FileListed(folder.path + '/' + name, shown);
         return removed ? Walk::Outcome::Goes : Walk::Outcome::Stays;
     };
     // A subfolder whose tree is done goes when it is empty, deepest first. The removal
@@ -664,6 +666,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         if (chosen.parent.RemoveFolder(chosen.name)) {
             RecordFolder(chosen.parent, chosen.name, mode);
             AddLog(QStringLiteral("Removed empty folder: ") + chosen.shown);
+            counters.chosenRemoved = true;
         }
     }
     return counters;
@@ -726,6 +729,8 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
             ++mine.stays[std::string(ext.data(), size_t(ext.size()))];
             return Walk::Outcome::Stays;
         }
+        if (m_options.listFiles)
+            m_observer.FileListed(folder.path + '/' + entry.toByteArray(), folder.shown + QLatin1Char('/') + ShowName(entry));
         const qint64 size = qMax<qint64>(folder.handle.EntrySize(entry.toByteArray()), 0);
         FolderPreview::Files& kind = mine.goes[std::string(ext.data(), size_t(ext.size()))];
         ++kind.count;
@@ -754,7 +759,9 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
             preview.staysByExtension[ShownExtension(QByteArrayView(ext.data(), qsizetype(ext.size())))] += count;
     });
     preview.folders = folders;
-    if (walked && !walk.RootKeeps() && IsOwnEntry(chosen))
+    if (walked && !walk.RootKeeps() && IsOwnEntry(chosen)) {
         ++preview.folders;
+        preview.chosenGoes = true;
+    }
     return preview;
 }

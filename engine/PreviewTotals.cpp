@@ -2,20 +2,11 @@
 
 #include "core/FileKinds.h"
 #include "core/ResourceStrings.h"
+#include "core/TextFunctions.h"
 
-#include <QLocale>
 #include <QMap>
 
 #include <algorithm>
-
-namespace {
-
-QString Number(qint64 value)
-{
-    return QLocale(QLocale::English).toString(value);
-}
-
-} // namespace
 
 // "注意: RAW 画像 312 個 (.cr2 .nef)、動画 4 個 (.mp4) も削除されます": the files of valuable
 // kinds among those that would go, by kind in the table's order; empty when there are none.
@@ -33,7 +24,7 @@ QString ValuableWarning(const QMap<QString, FolderPreview::Files>& goes)
             met.append(QLatin1Char('.') + extension);
         }
         if (count > 0)
-            kinds.append(LoadStr(sValuableKindCount, count).arg(LoadStr(kind.nameId), Number(count), met.join(QLatin1Char(' '))));
+            kinds.append(LoadStr(sValuableKindCount, count).arg(LoadStr(kind.nameId), CountText(count), met.join(QLatin1Char(' '))));
     }
     if (kinds.isEmpty())
         return QString();

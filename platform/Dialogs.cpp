@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -62,6 +64,9 @@ Answer EscapeAnswer(Buttons buttons)
     return Answer::Ok;
 }
 
+// What the title bar and the borders add to a box, before the window system has said.
+constexpr QSize FrameAllowance(8, 36);
+
 // A box that stays on the screen: when it would be taller than the screen, the end of its
 // text moves to the top of its details, which scroll. Measured when the box is shown, at
 // the width Qt then gives it.
@@ -82,7 +87,11 @@ protected:
         if (!shownOn)
             return;
         const QRect available = shownOn->availableGeometry();
-        const int room = available.height() - (frameGeometry().height() - height());
+        // The title bar and borders: at least as much as they commonly take (the box is
+        // not mapped yet, so the window system has not said; offscreen says a pixel).
+        const QSize said = frameGeometry().size() - size();
+        const QSize frame = said.expandedTo(FrameAllowance);
+        const int room = available.height() - frame.height();
         QStringList lines = text().split(QLatin1Char('\n'));
         QStringList moved;
         while (height() > room && lines.size() > 3) {
@@ -91,11 +100,15 @@ protected:
             setDetailedText(moved.join(QLatin1Char('\n')).trimmed()
                             + (m_details.isEmpty() ? QString() : QStringLiteral("\n\n") + m_details));
         }
-        // Inside the screen, as far as it fits.
-        QRect frame = frameGeometry();
-        frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() + 1 - frame.width())));
-        frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() + 1 - frame.height())));
-        move(frame.topLeft());
+        // Inside the screen, its frame included, as far as it fits. The box's inside is
+        // placed (setGeometry), which means the same with the frame known or not.
+        const QPoint inside = geometry().topLeft();
+        const QPoint frameTopLeft = said == frame ? inside - frameGeometry().topLeft()
+                                                  : QPoint(frame.width() / 2, frame.height() - frame.width() / 2);
+        QRect outer(inside - frameTopLeft, size() + frame);
+        outer.moveLeft(qBound(available.left(), outer.left(), qMax(available.left(), available.right() + 1 - outer.width())));
+        outer.moveTop(qBound(available.top(), outer.top(), qMax(available.top(), available.bottom() + 1 - outer.height())));
+        setGeometry(QRect(outer.topLeft() + frameTopLeft, size()));
     }
 
 private:
@@ -111,13 +124,14 @@ Answer ShowRealBox(const Box& request)
                      request.text.toLocal8Bit().constData());
         return EscapeAnswer(request.buttons);
     }
-    FittingBox box(QApplication::activeWindow(), request.details);
+    FittingBox box(QApplication::activeWindow(), KeepWordsWhole(request.details));
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
-    box.setText(request.text);
+    // Japanese lines break between words, never inside one.
+    box.setText(KeepWordsWhole(request.text));
     box.setIcon(BoxIcon(request.icon));
     if (!request.details.isEmpty())
-        box.setDetailedText(request.details);
+        box.setDetailedText(KeepWordsWhole(request.details));
     QList<QPair<QPushButton*, Answer>> buttons;
     switch (request.buttons) {
     case Buttons::Ok: buttons = {{box.addButton(QMessageBox::Ok), Answer::Ok}}; break;

@@ -259,6 +259,10 @@ Please wait a little longer.</translation>
         <source>1134</source>
         <translation>documents</translation>
     </message>
+    <message id="1135">
+        <source>1135</source>
+        <translation>photos in other formats</translation>
+    </message>
     <message id="1140">
         <source>1140</source>
         <translation>The process has ended, but not everything was done.</translation>
@@ -342,6 +346,35 @@ Please wait a little longer.</translation>
         <source>1189</source>
         <translation>No folder is left to clean: nothing will be deleted.</translation>
     </message>
+    <message id="1190" numerus="yes">
+        <source>1190</source>
+        <translation>
+            <numerusform>%1 byte</numerusform>
+            <numerusform>%1 bytes</numerusform>
+        </translation>
+    </message>
+    <message id="1191" numerus="yes">
+        <source>1191</source>
+        <translation>
+            <numerusform>The chosen folder %1 ends up empty and is removed too.</numerusform>
+            <numerusform>The chosen folders %1 end up empty and are removed too.</numerusform>
+        </translation>
+    </message>
+    <message id="1192" numerus="yes">
+        <source>1192</source>
+        <translation>
+            <numerusform>The chosen folder %1 ended up empty and was removed.</numerusform>
+            <numerusform>The chosen folders %1 ended up empty and were removed.</numerusform>
+        </translation>
+    </message>
+    <message id="1193">
+        <source>1193</source>
+        <translation>Moved to the trash: %1, failed: %2, stayed: %3</translation>
+    </message>
+    <message id="1194">
+        <source>1194</source>
+        <translation>No program was found to show the log file. It is here: %1</translation>
+    </message>
     <message id="1300">
         <source>1300</source>
         <translation>Usage: marrowgate-cli [OPTIONS] FOLDER...
@@ -365,6 +398,8 @@ and log as the Marrowgate window, with its settings (settings.ini) as defaults.
                           number or the id shown)
   -q, --quiet             print errors only
   -v, --verbose           print each log line as it happens
+      --list              print each file that would go (-n) or went, one a line
+  -0, --null              the list as raw names, each ended by NUL (xargs -0)
   -h, --help              show this help
   -V, --version           show the version
 
@@ -416,6 +451,14 @@ Try 'marrowgate-cli --help' for more.</translation>
     <message id="1313">
         <source>1313</source>
         <translation>Dry run: nothing was removed.</translation>
+    </message>
+    <message id="1340">
+        <source>1340</source>
+        <translation>Moved to the trash: %1, failed: %2, skipped: %3, stayed: %4 (%5 seconds)</translation>
+    </message>
+    <message id="1341">
+        <source>1341</source>
+        <translation>--null and --json cannot be given together</translation>
     </message>
     <message id="1315">
         <source>1315</source>

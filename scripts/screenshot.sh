@@ -8,6 +8,10 @@
 #   screenshot-run.png           a run in progress: its progress text, the folder being
 #                                cleaned and the stop button
 #   screenshot-stop.png          the stop question, with the run held behind it
+#   screenshot-phone.png         the confirmation of a phone's and a camera's folders and of a
+#                                folder of documents: the HEIC photos and .aae edits named,
+#                                and the documents' folder said to go itself
+#   screenshot-phone-1366x768-scale2.png  the same at scale 2 on a 1366x768 screen
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,7 +87,17 @@ for d in $(seq 1 120); do
   (cd "$big/$d" && seq 1 1000 | sed 's/$/.tmp/' | xargs touch)
 done
 
-for copy in ja en confirmation scale2 run; do
+# A phone's folder (HEIC photos, their .aae edits, JPEGs, a video), a camera's (RAW and
+# sidecars) and a folder of documents only, which ends up empty and goes itself.
+phone=$work/phone
+mkdir -p "$phone/iPhone" "$phone/Camera" "$phone/Docs"
+for i in $(seq 1 20); do : >"$phone/iPhone/IMG_$((1000 + i)).HEIC"; done
+for i in 1 2 3 4 5; do : >"$phone/iPhone/IMG_E$((1000 + i)).AAE"; : >"$phone/iPhone/IMG_$((2000 + i)).JPG"; done
+: >"$phone/iPhone/IMG_3001.MOV"
+for i in $(seq 1 8); do : >"$phone/Camera/DSC_$i.NEF"; : >"$phone/Camera/DSC_$i.xmp"; : >"$phone/Camera/DSC_$i.jpg"; done
+: >"$phone/Docs/invoice.pdf"; : >"$phone/Docs/notes.txt"; : >"$phone/Docs/archive.zip"
+
+for copy in ja en confirmation scale2 phone phone-small run; do
   mkdir -p "$work/$copy"
   cp "$build/MRGT" "$work/$copy/MRGT"
 done
@@ -96,3 +110,7 @@ export -f shoot window_of shoot_run
   shoot_run '$work/run' '$big' '$build/screenshot-run.png' '$build/screenshot-stop.png'"
 XVFB_SCREEN=1600x1000x24 QT_SCALE_FACTOR=2 "$root/tests/with-xvfb.sh" bash -c "
   shoot '$work/scale2' '$build/screenshot-scale2.png' Marrowgate"
+"$root/tests/with-xvfb.sh" bash -c "
+  shoot '$work/phone' '$build/screenshot-phone.png' 確認 '$phone/iPhone' '$phone/Camera' '$phone/Docs'"
+XVFB_SCREEN=1366x768x24 QT_SCALE_FACTOR=2 "$root/tests/with-xvfb.sh" bash -c "
+  shoot '$work/phone-small' '$build/screenshot-phone-1366x768-scale2.png' 確認 '$phone/iPhone' '$phone/Camera' '$phone/Docs'"

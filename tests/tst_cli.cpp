@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "core/TextFunctions.h"
 #include "engine/TrashUndo.h"
 #include "engine/UndoHistory.h"
 #include "platform/RegularFile.h"
@@ -23,6 +24,7 @@
 #include "TrashCli.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -179,6 +181,9 @@ private Q_SLOTS:
     void jsonShape();
     void jsonOfADryRunHasNoResult();
     void previewWarnsOfValuableKinds();
+    void namesTheChosenFolderThatGoes();
+    void listsFiles_data();
+    void listsFiles();
     void noTerminalRefusesUnlessYes();
     void terminalIsAsked_data();
     void terminalIsAsked();
@@ -254,9 +259,11 @@ void TestCli::optionSets()
         QVERIFY(cli.logLines().contains(QStringLiteral("Starting processing folder: ") + tree.path()));
     // The run is told in the confirmation's words, then counted.
     QVERIFY2(Text(result.out).contains(QStringLiteral("Extensions to keep: ")), result.out.constData());
+    // A trash run's files were moved, and the counts say so.
+    const QString removed = inTrash > 0 ? QStringLiteral("Moved to the trash: %1, failed: 0, skipped: 0")
+                                        : QStringLiteral("Removed: %1, failed: 0, skipped: 0");
     if (!arguments.contains(QStringLiteral("-n")) && !arguments.contains(QStringLiteral("--dry-run")))
-        QVERIFY2(Text(result.out).contains(QStringLiteral("Removed: %1, failed: 0, skipped: 0").arg(Files(FullTree) - Files(left))),
-                 result.out.constData());
+        QVERIFY2(Text(result.out).contains(removed.arg(Files(FullTree) - Files(left))), result.out.constData());
 }
 
 void TestCli::undoPutsBackTheLastTrashRun()
@@ -401,6 +408,7 @@ void TestCli::jsonShape()
     QCOMPARE(folder.value(QStringLiteral("smallImages")).toInt(), 1);
     QCOMPARE(folder.value(QStringLiteral("emptyFolders")).toInt(), 2);
     QCOMPARE(folder.value(QStringLiteral("skipped")).toBool(), false);
+    QCOMPARE(folder.value(QStringLiteral("removedItself")), QJsonValue(false)); // it keeps two files
     QVERIFY(folder.value(QStringLiteral("noTrash")).isNull());
     QMap<QString, QPair<int, qint64>> byExtension;
     for (const QJsonValue& row : folder.value(QStringLiteral("byExtension")).toArray())
@@ -456,15 +464,102 @@ void TestCli::previewWarnsOfValuableKinds()
 {
     CliCopy cli;
     QTemporaryDir tree;
-    for (const char* name : {"a.cr2", "b.CR2", "a.xmp", "c.jpg", "notes.txt"})
+    for (const char* name : {"a.cr2", "b.CR2", "a.xmp", "a.aae", "c.jpg", "d.heic", "notes.txt"})
         QVERIFY(WriteFile(tree.filePath(QLatin1String(name)), "x"));
     const CliCopy::Result result = cli.run({"-n", "-k", "jpg", tree.path()});
     QCOMPARE(result.code, 0);
     const QString out = QString::fromUtf8(result.out);
-    QVERIFY2(out.contains(QStringLiteral(
-                 "Warning: camera RAW images: 2 files (.cr2), sidecars and catalogs: 1 file (.xmp) will be deleted too")),
+    QVERIFY2(out.contains(QStringLiteral("Warning: camera RAW images: 2 files (.cr2), photos in other formats: 1 file (.heic), "
+                                         "sidecars and catalogs: 2 files (.xmp .aae) will be deleted too")),
              qPrintable(out));
     QVERIFY(out.contains(QStringLiteral(".cr2: 2 files (2 bytes)")));
+    QVERIFY(out.contains(QStringLiteral(".heic: 1 file (1 byte)")));
+}
+
+// A folder that holds nothing to keep goes itself: the preview names it, and so do the counts.
+void TestCli::namesTheChosenFolderThatGoes()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    const QString docs = tree.filePath(QStringLiteral("Docs"));
+    QVERIFY(WriteFile(docs + QStringLiteral("/a.pdf"), "x"));
+    QVERIFY(WriteFile(docs + QStringLiteral("/sub/b.txt"), "x"));
+    const CliCopy::Result result = cli.run({"-y", "-p", "-k", "jpg", docs});
+    QVERIFY2(result.code == 0, result.err.constData());
+    QVERIFY2(Text(result.out).contains(QStringLiteral("\nThe chosen folder %1 ends up empty and is removed too.\n").arg(docs)),
+             result.out.constData());
+    QVERIFY2(Text(result.out).contains(QStringLiteral("\nThe chosen folder %1 ended up empty and was removed.\n").arg(docs)),
+             result.out.constData());
+    QVERIFY(!QFileInfo::exists(docs));
+}
+
+void TestCli::listsFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("form"); // lines, nul or json
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("dry run") << QStringList{"-n", "--list"} << "lines" << false;
+    QTest::newRow("run") << QStringList{"-y", "-p", "--list"} << "lines" << true;
+    QTest::newRow("dry run, -0") << QStringList{"-n", "-0"} << "nul" << false;
+    QTest::newRow("trash run, --null --verbose") << QStringList{"-y", "--trash", "--null", "-v"} << "nul" << true;
+    QTest::newRow("dry run, JSON") << QStringList{"-n", "--json", "--list"} << "json" << false;
+    QTest::newRow("run, JSON") << QStringList{"-y", "-p", "--json", "--list"} << "json" << true;
+}
+
+// --list prints each file that would go (a dry run) or went, one a line, escaped as the
+// log shows names; -0 gives the raw names, each ended by NUL; with --json, a files array.
+// Standard output holds the list alone.
+void TestCli::listsFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, form);
+    QFETCH(bool, removes);
+    CliCopy cli;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const QByteArray root = QFile::encodeName(tree.path());
+    // A name with a line break and one that is no UTF-8.
+    const QList<QByteArray> odd = {"new\nline.txt", "caf\xe9.txt"};
+    for (const QByteArray& name : odd) {
+        FILE* file = std::fopen((root + '/' + name).constData(), "w");
+        QVERIFY(file);
+        std::fclose(file);
+    }
+    QList<QByteArray> goes = odd;
+    for (const char* name : {"a.txt", "b.doc", "sub/d.txt", "sub/e.log", "only/f.tmp"})
+        goes.append(name);
+    QList<QByteArray> raw;
+    QStringList shown;
+    for (const QByteArray& name : goes) {
+        raw.append(root + '/' + name);
+        shown.append(tree.path() + QLatin1Char('/') + ShowName(name));
+    }
+    std::sort(raw.begin(), raw.end());
+    shown.sort();
+
+    const CliCopy::Result result = cli.run(arguments << QStringLiteral("-k") << QStringLiteral("jpg,png") << tree.path());
+    QVERIFY2(result.code == 0, result.err.constData());
+    if (form == QLatin1String("json")) {
+        const QJsonObject json = QJsonDocument::fromJson(result.out).object();
+        QStringList files;
+        for (const QJsonValue& file : json.value(QStringLiteral("files")).toArray())
+            files.append(file.toString());
+        files.sort();
+        QCOMPARE(files, shown);
+    } else if (form == QLatin1String("nul")) {
+        QVERIFY2(result.out.endsWith('\0'), result.out.constData());
+        QList<QByteArray> names = result.out.chopped(1).split('\0');
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, raw);
+    } else {
+        QVERIFY2(result.out.endsWith('\n'), result.out.constData());
+        QStringList lines = Text(result.out.chopped(1)).split(QLatin1Char('\n'));
+        lines.sort();
+        QCOMPARE(lines, shown);
+        // The preview and the counts are told on standard error.
+        QVERIFY2(Text(result.err).contains(QStringLiteral("Extensions to keep: jpg,png")), result.err.constData());
+    }
+    QCOMPARE(QFileInfo::exists(tree.filePath(QStringLiteral("a.txt"))), !removes);
 }
 
 void TestCli::noTerminalRefusesUnlessYes()
@@ -566,7 +661,7 @@ void TestCli::interruptKeepsLogAndUndoRecord()
     QCOMPARE(cli.trashed().size(), removed);
     QVERIFY2(Text(out).contains(QStringLiteral("The cleanup was stopped.")), out.constData());
     // The workers go on while the pipe holds the output: the count can pass a thousand.
-    QVERIFY2(Text(out).contains(QStringLiteral("Removed: %1, failed: 0").arg(QLocale(QLocale::English).toString(removed))),
+    QVERIFY2(Text(out).contains(QStringLiteral("Moved to the trash: %1, failed: 0").arg(QLocale(QLocale::English).toString(removed))),
              out.right(2000).constData());
 
     const QStringList log = cli.logLines();
@@ -869,7 +964,7 @@ void TestCli::helpFitsEightyColumns()
     const QStringList lines = Text(result.out).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), first);
     for (const char* option : {"--keep", "--permanent", "--trash", "--small-images", "--dry-run", "--yes", "--json",
-                               "--no-log", "--undo", "--quiet", "--verbose", "--help", "--version"})
+                               "--no-log", "--undo", "--quiet", "--verbose", "--help", "--version", "--list", "--null"})
         QVERIFY2(Text(result.out).contains(QLatin1String(option)), option);
     for (const QString& line : lines)
         QVERIFY2(Columns(line) <= 80, qPrintable(line));
@@ -901,6 +996,9 @@ void TestCli::languageFollowsTheLocale()
     QVERIFY(previewWith({}).startsWith(english));
     QVERIFY(previewWith({{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}).startsWith(japanese));
     QVERIFY(previewWith({{"LC_ALL", "C"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}).startsWith(english));
+    // LANGUAGE first, as the window takes it.
+    QVERIFY(previewWith({{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja"}}).startsWith(japanese));
+    QVERIFY(previewWith({{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en_US:ja"}}).startsWith(english));
     // Without the module only the built-in texts are there.
     QVERIFY(QFile::remove(cli.file(QStringLiteral("MRGT.ENU"))));
     QVERIFY(previewWith({{"LANG", "en_US.UTF-8"}}).startsWith(japanese));

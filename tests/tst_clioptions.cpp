@@ -1,7 +1,10 @@
 // The command line of marrowgate-cli, parsed: what each form of an option gives, and what
 // is bad usage.
 
+#include "TestSupport.h"
+
 #include "cli/CliOptions.h"
+#include "core/ProgramPaths.h"
 
 #include <QtTest>
 
@@ -18,6 +21,8 @@ private Q_SLOTS:
     void badUsage();
     void imageSize_data();
     void imageSize();
+    void language_data();
+    void language();
 };
 
 void TestCliOptions::parsed_data()
@@ -28,7 +33,7 @@ void TestCliOptions::parsed_data()
     QTest::addColumn<QString>("keep");     // "-" when not given
     QTest::addColumn<int>("mode");         // -1 not given, 0 permanent, 1 trash
     QTest::addColumn<QString>("size");     // "" when not given
-    QTest::addColumn<QString>("flags");    // n y j l q v for the flags given
+    QTest::addColumn<QString>("flags");    // n y j l q v L 0 for the flags given
 
     using L = QList<QByteArray>;
     QTest::newRow("a folder") << L{"dir"} << CliOptions::Action::Clean << L{"dir"} << "-" << -1 << "" << "";
@@ -55,6 +60,12 @@ void TestCliOptions::parsed_data()
     QTest::newRow("history") << L{"--history", "--json"} << CliOptions::Action::History << L{} << "-" << -1 << "" << "j";
     QTest::newRow("help over bad usage") << L{"-p", "--trash", "--help"} << CliOptions::Action::Help << L{} << "-" << -1 << ""
                                          << "";
+    QTest::newRow("list") << L{"--list", "-n", "a"} << CliOptions::Action::Clean << L{"a"} << "-" << -1 << "" << "nL";
+    QTest::newRow("-0 lists") << L{"-n0", "a"} << CliOptions::Action::Clean << L{"a"} << "-" << -1 << "" << "nL0";
+    QTest::newRow("--null with --list") << L{"--null", "--list", "a"} << CliOptions::Action::Clean << L{"a"} << "-" << -1 << ""
+                                        << "L0";
+    QTest::newRow("--json --list") << L{"--json", "--list", "a"} << CliOptions::Action::Clean << L{"a"} << "-" << -1 << ""
+                                   << "jL";
     QTest::newRow("version") << L{"-V"} << CliOptions::Action::Version << L{} << "-" << -1 << "" << "";
 }
 
@@ -88,6 +99,8 @@ void TestCliOptions::parsed()
     QCOMPARE(options->quiet, flags.contains(QLatin1Char('q')));
     QCOMPARE(options->verbose, flags.contains(QLatin1Char('v')));
     QCOMPARE(options->run, QTest::currentDataTag() == QByteArray("undo a chosen run") ? QStringLiteral("2") : QString());
+    QCOMPARE(options->list, flags.contains(QLatin1Char('L')));
+    QCOMPARE(options->null, flags.contains(QLatin1Char('0')));
 }
 
 void TestCliOptions::badUsage_data()
@@ -107,6 +120,7 @@ void TestCliOptions::badUsage_data()
     QTest::newRow("history with a folder") << L{"--history", "a"};
     QTest::newRow("history and undo") << L{"--history", "--undo"};
     QTest::newRow("unknown option before --help") << L{"--force", "-h"};
+    QTest::newRow("raw names in JSON") << L{"-0", "--json", "a"};
 }
 
 void TestCliOptions::badUsage()
@@ -142,6 +156,39 @@ void TestCliOptions::imageSize()
     QCOMPARE(size.has_value(), width > 0);
     if (size)
         QCOMPARE(*size, qMakePair(width, height));
+}
+
+void TestCliOptions::language_data()
+{
+    // Unset: a null value.
+    QTest::addColumn<QByteArray>("language"); // LANGUAGE
+    QTest::addColumn<QByteArray>("all");      // LC_ALL
+    QTest::addColumn<QByteArray>("messages"); // LC_MESSAGES
+    QTest::addColumn<QByteArray>("lang");     // LANG
+    QTest::addColumn<bool>("japanese");
+    const QByteArray unset;
+    QTest::newRow("LANG") << unset << unset << unset << QByteArray("ja_JP.UTF-8") << true;
+    QTest::newRow("LANG in English") << unset << unset << unset << QByteArray("en_US.UTF-8") << false;
+    QTest::newRow("LANGUAGE over LANG") << QByteArray("ja") << unset << unset << QByteArray("en_US.UTF-8") << true;
+    QTest::newRow("LANGUAGE's first entry") << QByteArray("de:ja") << unset << unset << QByteArray("ja_JP.UTF-8") << false;
+    QTest::newRow("LANGUAGE over LC_ALL") << QByteArray("ja_JP") << QByteArray("C") << unset << unset << true;
+    QTest::newRow("LC_ALL over LC_MESSAGES") << unset << QByteArray("C") << QByteArray("ja_JP.UTF-8") << unset << false;
+    QTest::newRow("LC_MESSAGES over LANG") << unset << unset << QByteArray("ja_JP.UTF-8") << QByteArray("en_GB") << true;
+    QTest::newRow("an empty LANGUAGE is not set") << QByteArray("") << unset << unset << QByteArray("ja_JP.UTF-8") << true;
+    QTest::newRow("Javanese is not Japanese") << unset << unset << unset << QByteArray("jv_ID") << false;
+}
+
+// The window and the command line take the user's language by the same rule.
+void TestCliOptions::language()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, all);
+    QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, lang);
+    QFETCH(bool, japanese);
+    const EnvironmentOverride variables[] = {{"LANGUAGE", language}, {"LC_ALL", all}, {"LC_MESSAGES", messages}, {"LANG", lang}};
+    Q_UNUSED(variables);
+    QCOMPARE(IsJapanese(UserLanguages()), japanese);
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

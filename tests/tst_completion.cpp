@@ -18,6 +18,9 @@ private Q_SLOTS:
     void box_data();
     void box();
     void showLogButtonShowsTheLogFile();
+    void showLogFileWithoutFileManager_data();
+    void showLogFileWithoutFileManager();
+    void chosenFolderRemovedAndBroughtBack();
     void undoButtonAfterATrashRun_data();
     void undoButtonAfterATrashRun();
     void commandLineRunUndoneBeforeTheWindowCloses();
@@ -42,7 +45,7 @@ void TestCompletion::box_data()
     const LogFilePlace logged{"/p/mrgt_log.txt", QString()};
     QTest::newRow("clean trash run")
         << clean << logged
-        << "プロセスは正常に終了しました。\n\n削除: 1,234 個、失敗: 0 個、残る: 56 個\n\n"
+        << "プロセスは正常に終了しました。\n\nごみ箱へ移動: 1,234 個、失敗: 0 個、残る: 56 個\n\n"
            "「元に戻す」(Ctrl+Z) でごみ箱から元の場所に戻せます。\n\nログファイル: /p/mrgt_log.txt"
         << false << true;
 
@@ -57,7 +60,7 @@ void TestCompletion::box_data()
     failed.problems = QStringList{"/t/a: Operation not permitted", "/t/b: Operation not permitted"};
     QTest::newRow("failures")
         << failed << logged
-        << "処理は終了しましたが、すべては完了していません。\n\n削除: 1,234 個、失敗: 2 個、残る: 56 個\n\n"
+        << "処理は終了しましたが、すべては完了していません。\n\nごみ箱へ移動: 1,234 個、失敗: 2 個、残る: 56 個\n\n"
            "「元に戻す」(Ctrl+Z) でごみ箱から元の場所に戻せます。\n\nログファイル: /p/mrgt_log.txt"
         << true << true;
 
@@ -65,7 +68,7 @@ void TestCompletion::box_data()
     stopped.stopped = true;
     stopped.removed = 0;
     QTest::newRow("stopped before anything went")
-        << stopped << logged << "処理を中止しました。\n\n削除: 0 個、失敗: 0 個、残る: 56 個\n\nログファイル: /p/mrgt_log.txt" << true
+        << stopped << logged << "処理を中止しました。\n\nごみ箱へ移動: 0 個、失敗: 0 個、残る: 56 個\n\nログファイル: /p/mrgt_log.txt" << true
         << false;
 
     RunSummary skipped = permanent;
@@ -86,6 +89,14 @@ void TestCompletion::box_data()
            "元に戻すための記録を書き込めませんでした。記録されなかったファイルは元に戻せません（ごみ箱には残っています）: "
            "/p/mrgt_undo (No space left on device)\n\nログファイル: /p/mrgt_log.txt"
         << true << false;
+    // The folders the user chose are named when they went themselves.
+    RunSummary chosenGone = permanent;
+    chosenGone.chosenRemoved = QStringList{"/t/Docs", "/t/Old"};
+    QTest::newRow("chosen folders removed")
+        << chosenGone << LogFilePlace()
+        << "プロセスは正常に終了しました。\n\n削除: 1,234 個、失敗: 0 個、残る: 56 個\n"
+           "選んだフォルダ /t/Docs、/t/Old は空になったため、フォルダごと削除しました。"
+        << false << false;
 
     QTest::newRow("log file not written")
         << permanent << LogFilePlace{"/p/mrgt_log.txt", "/p/mrgt_log.txt"}
@@ -133,6 +144,38 @@ void TestCompletion::showLogButtonShowsTheLogFile()
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile("/var/tmp/marrowgate")});
 }
 
+void TestCompletion::showLogFileWithoutFileManager_data()
+{
+    QTest::addColumn<bool>("fileOpens");
+    QTest::newRow("the file opens") << true;
+    QTest::newRow("nothing opens it") << false;
+}
+
+// No program opens the folder: the log file itself is opened with its application; when
+// none opens it either, a box says so and where the file is.
+void TestCompletion::showLogFileWithoutFileManager()
+{
+    QFETCH(bool, fileOpens);
+    const QString log = QStringLiteral("/var/tmp/marrowgate/mrgt_log.txt");
+    QList<QUrl> tried;
+    Shell::SetOpenUrlHandler([&](const QUrl& url) {
+        tried.append(url);
+        return fileOpens && url == QUrl::fromLocalFile(log);
+    });
+    DialogRecorder recorder;
+    recorder.QueueAction([&] { recorder.boxes.last().action(); });
+    ShowCompletionBox(RunSummary(), LogFilePlace{log, QString()});
+    Shell::SetOpenUrlHandler({});
+    QCOMPARE(tried, (QList<QUrl>{QUrl::fromLocalFile("/var/tmp/marrowgate"), QUrl::fromLocalFile(log)}));
+    if (fileOpens) {
+        QCOMPARE(recorder.boxes.size(), 1);
+    } else {
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[1].text, "ログファイルを表示できるプログラムが見つかりません。ログファイルの場所: " + log);
+        QCOMPARE(recorder.boxes[1].icon, Dialogs::Icon::Warning);
+    }
+}
+
 void TestCompletion::undoButtonAfterATrashRun_data()
 {
     QTest::addColumn<bool>("undo");
@@ -156,7 +199,7 @@ void TestCompletion::undoButtonAfterATrashRun()
     f.form->WMDropFiles(Paths({tree.filePath("one")}));
     f.form->Session().WaitUntilIdle();
     const Dialogs::Box& done = f.dialogs.boxes[1];
-    QVERIFY2(done.text.startsWith("プロセスは正常に終了しました。\n\n削除: 2 個、失敗: 0 個、残る: 1 個"), qPrintable(done.text));
+    QVERIFY2(done.text.startsWith("プロセスは正常に終了しました。\n\nごみ箱へ移動: 2 個、失敗: 0 個、残る: 1 個"), qPrintable(done.text));
     QVERIFY(done.text.contains("ログファイル: " + f.program.file("mrgt_log.txt")));
     QCOMPARE(done.extraButton, QStringLiteral("元に戻す"));
     if (!undo) {
@@ -189,6 +232,33 @@ void TestCompletion::commandLineRunUndoneBeforeTheWindowCloses()
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("1 個のファイルを元に戻しました。"));
     QVERIFY(QFile::exists(tree.filePath("one/a.txt")));
+}
+
+// A chosen folder that holds nothing to keep goes itself: the confirmation says so, naming
+// it, and so does the completion box; after a trash run the undo makes it again with its
+// files, in English as in Japanese.
+void TestCompletion::chosenFolderRemovedAndBroughtBack()
+{
+    WindowFixture f;
+    f.create();
+    QTemporaryDir tree;
+    for (const char* file : {"Docs/a.pdf", "Docs/b.txt", "Docs/old/c.zip", "Photos/d.jpg"})
+        QVERIFY(WriteFile(tree.filePath(QLatin1String(file)), "x"));
+    f.form->CheckBoxUseRecycleBin->setChecked(true);
+    f.dialogs.QueueAnswer(Dialogs::Answer::Ok);    // the confirmation
+    f.dialogs.QueueAnswer(Dialogs::Answer::Extra); // the completion: undo
+    f.form->WMDropFiles(Paths({tree.filePath("Docs"), tree.filePath("Photos")}));
+    f.form->Session().WaitUntilIdle();
+    QCOMPARE(f.dialogs.boxes.size(), 3);
+    const QString docs = tree.filePath("Docs");
+    const QString goes = "選んだフォルダ " + docs + " は空になるため、フォルダごと削除されます。";
+    QVERIFY2(f.dialogs.boxes[0].text.contains("\n" + goes + "\n"), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY(!f.dialogs.boxes[0].text.contains(tree.filePath("Photos") + " は空"));
+    QVERIFY2(f.dialogs.boxes[1].text.contains("\n選んだフォルダ " + docs + " は空になったため、フォルダごと削除しました。"),
+             qPrintable(f.dialogs.boxes[1].text));
+    for (const char* file : {"Docs/a.pdf", "Docs/b.txt", "Docs/old/c.zip", "Photos/d.jpg"})
+        QVERIFY2(QFile::exists(tree.filePath(QLatin1String(file))), file);
+    QVERIFY(f.trashed().isEmpty());
 }
 
 QTEST_MAIN(TestCompletion)

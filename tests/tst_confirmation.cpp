@@ -21,6 +21,8 @@ private Q_SLOTS:
     void everyKindHasItsName();
     void nothingStays();
     void englishCounts();
+    void chosenFolderThatGoes_data();
+    void chosenFolderThatGoes();
     void pathsThatAreNoFolder();
 };
 
@@ -76,11 +78,21 @@ void TestConfirmation::valuableKinds_data()
         + Files("b/clip", 1, "mp4") + Files("b/p", 5, "jpg") + Files("b/s", 2, "png") + QStringList{"notes.txt"};
     QTest::newRow("a shoot: RAW, sidecars, video")
         << "jpg,png,webp" << shoot
-        << "注意: RAW 画像 5 個 (.cr2 .nef)、サイドカー 4 個 (.xmp)、動画 1 個 (.mp4) も削除されます"
+        << "注意: RAW 画像 5 個 (.cr2 .nef)、サイドカーとカタログ 4 個 (.xmp)、動画 1 個 (.mp4) も削除されます"
         << "残る: 7 個 (jpg 5, png 2)";
+    // A phone's folder: HEIC photos with their .aae edits, beside the JPEGs that are kept.
+    const QStringList phone = Files("DCIM/IMG_", 3, "HEIC") + Files("DCIM/IMG_E", 2, "AAE") + Files("DCIM/IMG_J", 2, "jpg")
+        + Files("DCIM/IMG_M", 1, "MOV");
+    QTest::newRow("a phone: HEIC photos and their edits")
+        << "jpg,png,webp" << phone
+        << "注意: 他の形式の写真 3 個 (.heic)、サイドカーとカタログ 2 個 (.aae)、動画 1 個 (.mov) も削除されます"
+        << "残る: 2 個 (jpg 2)";
+    QTest::newRow("photos in a format not kept: JPEG when only PNG is kept")
+        << "png" << QStringList{"a.jpg", "b.jpeg", "c.avif", "d.jxl", "e.png", "f.gif"}
+        << "注意: 他の形式の写真 4 個 (.avif .jxl .jpg .jpeg) も削除されます" << "残る: 1 個 (png 1)";
     QTest::newRow("every kind, in the table's order")
-        << "jpg" << QStringList{"x.pdf", "y.mov", "z.psd", "w.lrcat", "v.dng", "u.jpg"}
-        << "注意: RAW 画像 1 個 (.dng)、サイドカー 1 個 (.lrcat)、編集用マスター 1 個 (.psd)、動画 1 個 (.mov)、文書 1 個 (.pdf) も削除されます"
+        << "jpg" << QStringList{"x.pdf", "y.mov", "z.psd", "w.lrcat", "v.dng", "t.heif", "u.jpg"}
+        << "注意: RAW 画像 1 個 (.dng)、他の形式の写真 1 個 (.heif)、サイドカーとカタログ 1 個 (.lrcat)、編集用マスター 1 個 (.psd)、動画 1 個 (.mov)、文書 1 個 (.pdf) も削除されます"
         << "残る: 1 個 (jpg 1)";
     QTest::newRow("kept kinds are no warning") << "jpg,cr2,xmp" << QStringList{"a.CR2", "a.xmp", "a.jpg", "b.txt"}
                                                << "" << "残る: 3 個 (cr2 1, jpg 1, xmp 1)";
@@ -126,7 +138,7 @@ void TestConfirmation::valuableKinds()
 // Every kind's name is a text of its own, in Japanese built in and in the English module.
 void TestConfirmation::everyKindHasItsName()
 {
-    QCOMPARE(ValuableKinds().size(), 5);
+    QCOMPARE(ValuableKinds().size(), 6);
     QSet<QString> extensions;
     for (const ValuableKind& kind : ValuableKinds()) {
         QVERIFY(!LoadStr(kind.nameId).isEmpty());
@@ -139,7 +151,11 @@ void TestConfirmation::everyKindHasItsName()
     }
     QCOMPARE(ValuableKindOf("nef")->nameId, int(sKindRaw));
     QCOMPARE(ValuableKindOf("xmp")->nameId, int(sKindSidecar));
-    QVERIFY(!ValuableKindOf("jpg"));
+    QCOMPARE(ValuableKindOf("aae")->nameId, int(sKindSidecar));
+    QCOMPARE(ValuableKindOf("heic")->nameId, int(sKindOtherPhotos));
+    QCOMPARE(ValuableKindOf("jxl")->nameId, int(sKindOtherPhotos));
+    QVERIFY(!ValuableKindOf("gif"));
+    QVERIFY(!ValuableKindOf("png"));
 }
 
 // A keep list that keeps nothing here is said plainly, and the details open.
@@ -162,13 +178,54 @@ void TestConfirmation::englishCounts()
     QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
     QVERIFY(LoadNewResourceModule(ExeName()));
     f.form->EditExtensions->setText("jpg");
-    f.make({"a.txt", "b.mp4", "c.mp4", "d.jpg"});
+    f.make({"a.txt", "b.mp4", "c.mp4", "d.jpg", "e.heic", "e.aae"});
     const Dialogs::Box box = f.confirm();
-    QVERIFY2(box.text.contains("Warning: videos: 2 files (.mp4) will be deleted too"), qPrintable(box.text));
-    QVERIFY2(box.text.contains("To delete: 3 files ("), qPrintable(box.text));
+    QVERIFY2(box.text.contains("Warning: photos in other formats: 1 file (.heic), sidecars and catalogs: 1 file (.aae), "
+                               "videos: 2 files (.mp4) will be deleted too"),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains("To delete: 5 files ("), qPrintable(box.text));
     QVERIFY2(box.text.endsWith("\nStays: 1 file (jpg 1)"), qPrintable(box.text));
     QVERIFY2(box.details.contains(".txt: 1 file ("), qPrintable(box.details));
     QVERIFY2(box.details.contains(".mp4: 2 files ("), qPrintable(box.details));
+}
+
+void TestConfirmation::chosenFolderThatGoes_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("files"); // in the tree, the chosen folder
+    QTest::addColumn<QString>("sentence");  // %1: the tree; empty: none is said
+    QTest::newRow("documents only") << false << QStringList{"a.pdf", "b.txt", "sub/c.zip"}
+                                    << "選んだフォルダ %1 は空になるため、フォルダごと削除されます。";
+    QTest::newRow("in English") << true << QStringList{"a.pdf"}
+                                << "The chosen folder %1 ends up empty and is removed too.";
+    QTest::newRow("a photo stays") << false << QStringList{"a.pdf", "sub/b.jpg"} << "";
+    QTest::newRow("only subfolders empty") << false << QStringList{"sub/a.pdf", "b.png"} << "";
+}
+
+// A chosen folder that would end up empty goes itself: the text says so, naming it, right
+// after what would go; one that keeps something is not named.
+void TestConfirmation::chosenFolderThatGoes()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, files);
+    QFETCH(QString, sentence);
+    Fixture f;
+    if (english) {
+        QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
+        QVERIFY(LoadNewResourceModule(ExeName()));
+    }
+    f.make(files);
+    const Dialogs::Box box = f.confirm();
+    const QString totals = english ? "To delete: " : "削除: ";
+    if (sentence.isEmpty()) {
+        QVERIFY2(!box.text.contains(f.tree.path() + (english ? " ends" : " は空")), qPrintable(box.text));
+        return;
+    }
+    const qsizetype at = box.text.indexOf("\n" + totals);
+    QVERIFY2(at > 0, qPrintable(box.text));
+    const QString after = box.text.mid(box.text.indexOf('\n', at + 1) + 1);
+    QVERIFY2(after.startsWith(sentence.arg(f.tree.path())), qPrintable(box.text));
+    QVERIFY(QFile::exists(f.tree.filePath(files.first())));
 }
 
 // A missing path and a file are named as such, in one box before the confirmation; the
@@ -183,7 +240,7 @@ void TestConfirmation::pathsThatAreNoFolder()
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
     QCOMPARE(f.dialogs.boxes[0].text, f.tree.filePath("gone") + " は存在しません。\n" + f.tree.filePath("file.txt")
-                                          + " はフォルダーではありません。");
+                                          + " はフォルダではありません。");
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
     QVERIFY(f.dialogs.boxes[1].text.contains(f.tree.filePath("folder")));
 }

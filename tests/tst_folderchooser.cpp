@@ -29,6 +29,7 @@ private Q_SLOTS:
     void cancelledChooserRunsNothing();
     void foldersChosenDuringARunWait();
     void realChooserTakesSeveralFolders();
+    void realChooserSpeaksJapanese();
 };
 
 namespace {
@@ -233,6 +234,38 @@ void TestFolderChooser::realChooserTakesSeveralFolders()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     chosen.sort();
     QCOMPARE(chosen, (QStringList{work.filePath("one"), work.filePath("three")}));
+}
+
+// Qt's own chooser in Japanese, to its last word: its buttons, its columns, and the kind of
+// each entry ("フォルダ", not "Folder").
+void TestFolderChooser::realChooserSpeaksJapanese()
+{
+    WindowFixture f;
+    f.create(); // Qt's Japanese texts are loaded with the window
+    const auto chooser = Dialogs::SetFolderChooser({});
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir("写真"));
+    QStringList seen;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setDirectory(work.path());
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (model) {
+            const QModelIndex folder = model->index(work.filePath("写真"));
+            if (!QTest::qWaitFor([&] { return model->data(folder.siblingAtColumn(2)).isValid(); }))
+                seen << QStringLiteral("the folder did not show");
+            seen << model->headerData(2, Qt::Horizontal).toString() << model->data(folder.siblingAtColumn(2)).toString();
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (buttons && buttons->button(QDialogButtonBox::Cancel))
+            seen << buttons->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    QVERIFY(Dialogs::ChooseFolders(QStringLiteral("対象フォルダを選択")).isEmpty());
+    Dialogs::SetFolderChooser(chooser);
+    QCOMPARE(seen, (QStringList{"タイプ", "フォルダ", "キャンセル"}));
 }
 
 QTEST_MAIN(TestFolderChooser)

@@ -37,10 +37,14 @@ const QString SmallNotice = QStringLiteral(
 const QString Clean = QStringLiteral("プロセスは正常に終了しました。");
 const QString NotAll = QStringLiteral("処理は終了しましたが、すべては完了していません。");
 
-// The completion box's text: its first line, the counts, and where the log file is.
-QString Done(const QString& first, int removed, int failed, int stayed, const QString& logLine)
+// The completion box's text: its first line, the counts, the chosen folders that went
+// themselves, and where the log file is.
+QString Done(const QString& first, int removed, int failed, int stayed, const QString& logLine, const QStringList& gone = {})
 {
-    return first + QStringLiteral("\n\n削除: %1 個、失敗: %2 個、残る: %3 個\n\n").arg(removed).arg(failed).arg(stayed) + logLine;
+    const QString chosen = gone.isEmpty() ? QString()
+                                          : "\n選んだフォルダ " + gone.join("、") + " は空になったため、フォルダごと削除しました。";
+    return first + QStringLiteral("\n\n削除: %1 個、失敗: %2 個、残る: %3 個").arg(removed).arg(failed).arg(stayed) + chosen
+        + "\n\n" + logLine;
 }
 
 // A window with its files and trash in temporary folders, and a tree to clean.
@@ -182,8 +186,8 @@ void TestRunDriver::onlyFilesDropped()
     f.form->WMDropFiles(Paths({f.path("a.txt"), f.path("b.txt"), f.path("missing")}));
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 1); // the paths named as what they are, and nothing else asked
-    QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダーではありません。\n" + f.path("b.txt")
-                                          + " はフォルダーではありません。\n" + f.path("missing") + " は存在しません。\n\n"
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("a.txt") + " はフォルダではありません。\n" + f.path("b.txt")
+                                          + " はフォルダではありません。\n" + f.path("missing") + " は存在しません。\n\n"
                                           + "整理できるフォルダがないため、何も削除しません。");
     QVERIFY(f.memo().isEmpty());
     QVERIFY(f.form->Log->LogLines().isEmpty());
@@ -221,7 +225,7 @@ void TestRunDriver::previewInTheConfirmation()
     const QString mode = useTrash ? "ごみ箱に移動します。" : "完全に削除します。元に戻せません。";
     QVERIFY2(box.text.endsWith("\n\n" + f.path("one") + "\n\n" + mode + "\n削除: 4 個のファイル (1.4 kB)\n残る: 1 個 (jpg 1)"),
              qPrintable(box.text));
-    QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 bytes)\n(拡張子なし): 1 個 (5 bytes)\n\n"
+    QCOMPARE(box.details, QStringLiteral(".log: 1 個 (1.0 kB)\n.txt: 2 個 (350 バイト)\n(拡張子なし): 1 個 (5 バイト)\n\n"
                                          "残るファイル: 1 個\n削除される空のフォルダ: 2 個"));
     QCOMPARE(box.defaultButton, useTrash ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel);
     QVERIFY(QFile::exists(f.path("one/a.txt"))); // a preview removes nothing
@@ -246,8 +250,9 @@ void TestRunDriver::realConfirmationBox()
         if (!box)
             return;
         poll.stop();
-        text = box->text();
-        details = box->detailedText();
+        // As the user reads them: without the zero-width joiners that keep words whole.
+        text = box->text().remove(QChar(0x2060));
+        details = box->detailedText().remove(QChar(0x2060));
         defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         QTest::keyClick(box, Qt::Key_Return);
     });
@@ -256,9 +261,10 @@ void TestRunDriver::realConfirmationBox()
     f.form->Session().WaitUntilIdle();
     Dialogs::SetMessageBoxHandler(recorder);
 
-    QVERIFY2(text.endsWith(f.path("one") + "\n\n完全に削除します。元に戻せません。\n削除: 1 個のファイル (100 bytes)"),
+    QVERIFY2(text.endsWith(f.path("one") + "\n\n完全に削除します。元に戻せません。\n削除: 1 個のファイル (100 バイト)\n選んだフォルダ "
+                           + f.path("one") + " は空になるため、フォルダごと削除されます。"),
              qPrintable(text));
-    QCOMPARE(details, QStringLiteral(".txt: 1 個 (100 bytes)\n\n残るファイル: 0 個\n削除される空のフォルダ: 1 個"));
+    QCOMPARE(details, QStringLiteral(".txt: 1 個 (100 バイト)\n\n残るファイル: 0 個\n削除される空のフォルダ: 1 個"));
     QCOMPARE(defaultButton, QStringLiteral("キャンセル"));
     QVERIFY(QFile::exists(f.path("one/a.txt"))); // Enter cancelled
     f.expectIdle();
@@ -277,7 +283,10 @@ void TestRunDriver::previewNamesTenFoldersAtMost()
     f.form->Session().WaitUntilIdle();
     const QString shown = folders.mid(0, 10).join('\n') + "\n…ほか 2 個のフォルダ";
     QVERIFY2(f.dialogs.boxes[0].text.contains("\n\n" + shown + "\n\n"), qPrintable(f.dialogs.boxes[0].text));
-    QVERIFY(f.dialogs.boxes[0].text.endsWith("削除: 12 個のファイル (12 bytes)"));
+    // Each folder ends up empty and goes itself: three are named, the others counted.
+    QVERIFY2(f.dialogs.boxes[0].text.endsWith("削除: 12 個のファイル (12 バイト)\n選んだフォルダ " + folders.mid(0, 3).join("、")
+                                              + "、…ほか 9 個のフォルダ は空になるため、フォルダごと削除されます。"),
+             qPrintable(f.dialogs.boxes[0].text));
 }
 
 void TestRunDriver::nothingWouldBeRemoved()
@@ -307,7 +316,9 @@ void TestRunDriver::homeFolderIsRefused()
     QVERIFY(!f.dialogs.boxes[0].text.contains("何も削除しません")); // other folders remain
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
     QVERIFY(f.dialogs.boxes[1].text.contains("\n\n" + f.path("other") + "\n" + f.path("home/inside") + "\n\n"));
-    QVERIFY(f.dialogs.boxes[1].text.endsWith("削除: 2 個のファイル (2 bytes)"));
+    QVERIFY2(f.dialogs.boxes[1].text.endsWith("削除: 2 個のファイル (2 バイト)\n選んだフォルダ " + f.path("other") + "、"
+                                              + f.path("home/inside") + " は空になるため、フォルダごと削除されます。"),
+             qPrintable(f.dialogs.boxes[1].text));
 
     // Only the home folder dropped: its refusal, and no confirmation at all.
     f.form->WMDropFiles(Paths({f.path("home")}));
@@ -436,7 +447,7 @@ void TestRunDriver::stopDuringARun()
     QCOMPARE(f.dialogs.boxes.size(), 3);
     const QString done = f.dialogs.boxes[2].text;
     if (!yes) {
-        QCOMPARE(done, Done(Clean, 4, 0, 0, f.logLine()));
+        QCOMPARE(done, Done(Clean, 4, 0, 0, f.logLine(), {f.path("one"), f.path("two")}));
         QVERIFY(!QFile::exists(f.path("one")) && !QFile::exists(f.path("two")));
         QVERIFY(f.form->isVisible()); // a close that was not wanted
         f.expectIdle();
@@ -697,8 +708,9 @@ void TestRunDriver::fileAndTwoFolders()
     // The file is named before the confirmation; the completion counts it as skipped, so
     // it is no "successfully".
     QCOMPARE(f.dialogs.boxes.size(), 3);
-    QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダーではありません。");
-    QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n\n" + f.logLine());
+    QCOMPARE(f.dialogs.boxes[0].text, f.path("loose.txt") + " はフォルダではありません。");
+    QCOMPARE(f.dialogs.boxes[2].text, NotAll + "\n\n削除: 3 個、失敗: 0 個、残る: 1 個\n対象外として飛ばしたもの: 1 個\n選んだフォルダ "
+                                          + f.path("two") + " は空になったため、フォルダごと削除しました。\n\n" + f.logLine());
     QCOMPARE(f.dialogs.boxes[2].caption, QStringLiteral("完了"));
     QCOMPARE(f.dialogs.boxes[2].buttons, Dialogs::Buttons::Ok);
     QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);
@@ -758,7 +770,8 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     f.form->WMDropFiles(Paths({f.path("one")}));
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, Done(NotAll, 1, 0, 0, QStringLiteral("ログファイルに記録できませんでした: ") + log));
+    QCOMPARE(f.dialogs.boxes[1].text,
+             Done(NotAll, 1, 0, 0, QStringLiteral("ログファイルに記録できませんでした: ") + log, {f.path("one")}));
     QVERIFY(!f.form->Log->LogLines().isEmpty());
 
     // Once the log can be written, the next run's save writes both runs' lines, and the
@@ -768,7 +781,7 @@ void TestRunDriver::unwritableLogIsToldInTheCompletionBox()
     f.form->WMDropFiles(Paths({f.path("two")}));
     f.form->Session().WaitUntilIdle();
     QCOMPARE(f.dialogs.boxes.size(), 4);
-    QCOMPARE(f.dialogs.boxes[3].text, Done(Clean, 1, 0, 0, f.logLine()));
+    QCOMPARE(f.dialogs.boxes[3].text, Done(Clean, 1, 0, 0, f.logLine(), {f.path("two")}));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("one")));
     QVERIFY(f.logFile().contains("Starting processing folder: " + f.path("two")));
 }
@@ -804,7 +817,7 @@ void TestRunDriver::logIsWrittenAsTheRunGoes()
     f.form->Session().WaitUntilIdle();
 
     QCOMPARE(f.dialogs.boxes.size(), 2);
-    QCOMPARE(f.dialogs.boxes[1].text, Done(Clean, 80, 0, 0, f.logLine()));
+    QCOMPARE(f.dialogs.boxes[1].text, Done(Clean, 80, 0, 0, f.logLine(), {f.path("one")}));
     QVERIFY2(sizeWhileHeld > 0, "nothing saved while the run went on");
     QCOMPARE(linesAtCompletion, f.memo().size());
     QCOMPARE(f.logFile(), f.memo());

@@ -503,7 +503,7 @@ void TestSettings::windowPlaceRemembered()
     if (placed) {
         QCOMPARE(form.geometry(), QRect(40, 50, 620, 600));
     } else {
-        // Where the system puts it, on the screen.
+        // Centred on the screen, with its remembered size.
         QCOMPARE(form.size(), size);
         form.show();
         QVERIFY(screen.contains(form.frameGeometry()));

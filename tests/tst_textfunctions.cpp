@@ -1,4 +1,10 @@
+#include "TestSupport.h"
+
+#include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
+#include "platform/LineBreaks.h"
+
+#include <QTextBoundaryFinder>
 
 #include <QtTest>
 
@@ -16,6 +22,10 @@ private Q_SLOTS:
     void namesShownApart_data();
     void namesShownApart();
     void trimBytes();
+    void countsAndSizes_data();
+    void countsAndSizes();
+    void japaneseBreaksBetweenWords_data();
+    void japaneseBreaksBetweenWords();
 };
 
 void TestTextFunctions::trim_data()
@@ -167,5 +177,72 @@ void TestTextFunctions::trimBytes()
     QCOMPARE(TrimBytes(" \x01 "), QByteArray());
 }
 
-QTEST_APPLESS_MAIN(TestTextFunctions)
+void TestTextFunctions::countsAndSizes_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("bytes in Japanese") << false << qint64(184) << "184" << "184 バイト";
+    QTest::newRow("bytes in English") << true << qint64(184) << "184" << "184 bytes";
+    QTest::newRow("one byte") << true << qint64(1) << "1" << "1 byte";
+    QTest::newRow("none") << false << qint64(0) << "0" << "0 バイト";
+    QTest::newRow("kilobytes") << false << qint64(1000) << "1,000" << "1.0 kB";
+    QTest::newRow("megabytes") << false << qint64(8200000) << "8,200,000" << "8.2 MB";
+    QTest::newRow("in English too") << true << qint64(8200000) << "8,200,000" << "8.2 MB";
+}
+
+// Counts in groups of three; sizes in decimal units, and below a kilobyte in the
+// language's own word ("バイト" in a Japanese text, never "bytes").
+void TestTextFunctions::countsAndSizes()
+{
+    QFETCH(bool, english);
+    QFETCH(qint64, value);
+    QFETCH(QString, count);
+    QFETCH(QString, size);
+    if (english)
+        QVERIFY(LoadResourceModule(BuiltEnglishModule()));
+    QCOMPARE(CountText(value), count);
+    QCOMPARE(SizeText(value), size);
+    FreeResourceModule();
+}
+
+void TestTextFunctions::japaneseBreaksBetweenWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pieces"); // what lies between the places a line may break
+    QTest::newRow("the question")
+        << "次の拡張子以外のファイルを全て削除しますか？" << QStringList{"次の", "拡張子以外の", "ファイルを", "全て", "削除しますか？"};
+    QTest::newRow("katakana stays whole")
+        << "編集用マスターとサイドカー" << QStringList{"編集用マスターと", "サイドカー"};
+    QTest::newRow("after punctuation, and ごみ箱 whole")
+        << "削除せずにごみ箱に移動、元に戻す" << QStringList{"削除せずに", "ごみ箱に", "移動、", "元に", "戻す"};
+    QTest::newRow("around brackets") << "「元に戻す」でごみ箱から" << QStringList{"「元に", "戻す」", "で", "ごみ箱から"};
+    QTest::newRow("at spaces") << "残る: 7 個" << QStringList{"残る: ", "7 ", "個"};
+    QTest::newRow("no Japanese: unchanged") << "To delete: 5 files" << QStringList{"To ", "delete: ", "5 ", "files"};
+}
+
+// Qt may break a line between any two kana or kanji; the text as laid out breaks only
+// between words (after a phrase's particles), at spaces and around punctuation.
+void TestTextFunctions::japaneseBreaksBetweenWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, pieces);
+    const QString laidOut = KeepWordsWhole(text);
+    QString visible = laidOut;
+    visible.remove(QChar(0x2060));
+    QCOMPARE(visible, text); // nothing but zero-width joiners added
+    // The places Qt may break the laid-out text, told in the text's own positions.
+    QStringList found;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, laidOut);
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+        const qsizetype position = laidOut.left(at).remove(QChar(0x2060)).size();
+        found.append(text.mid(from, position - from));
+        from = position;
+    }
+    QCOMPARE(found, pieces);
+}
+
+QTEST_GUILESS_MAIN(TestTextFunctions)
 #include "tst_textfunctions.moc"

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void windowFits_data();
     void windowFits();
     void boxWithDetailsFits();
+    void placedForALargerScreen_data();
+    void placedForALargerScreen();
+    void confirmationFits();
 };
 
 namespace {
@@ -129,6 +132,81 @@ void TestWindowFit::boxWithDetailsFits()
     Dialogs::SetMessageBoxHandler(recorder);
     QVERIFY(detailsShown);
     QVERIFY2(Available().contains(shown), qPrintable(Describe(shown)));
+}
+
+// A window remembered on a larger screen (settings.ini from another machine, a screen
+// since unplugged) is moved and shrunk onto this one, with room for its title bar and
+// borders (the window system adds them; offscreen it adds none, so the room kept for them
+// is counted here).
+void TestWindowFit::placedForALargerScreen_data()
+{
+    QTest::addColumn<QByteArray>("place");
+    QTest::newRow("its corner on this screen") << QByteArray("Left=300\nTop=200\nWidth=1500\nHeight=950\n");
+    QTest::newRow("its corner beyond it") << QByteArray("Left=1700\nTop=900\nWidth=1800\nHeight=1000\n");
+    QTest::newRow("maximized there") << QByteArray("Left=0\nTop=0\nWidth=2560\nHeight=1400\nMaximized=0\n");
+}
+
+void TestWindowFit::placedForALargerScreen()
+{
+    QFETCH(QByteArray, place);
+    WindowFixture f;
+    QVERIFY(WriteFile(f.program.file("settings.ini"), "[Window]\n" + place));
+    TForm1& form = f.create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const QRect withFrame = form.geometry().adjusted(-4, -32, 4, 4); // the frame allowed for before it is known
+    qInfo("placed at %s, at least %dx%d", qPrintable(Describe(form.geometry())), form.minimumWidth(), form.minimumHeight());
+    QVERIFY2(Available().contains(withFrame), qPrintable(Describe(withFrame) + " on " + Describe(Available())));
+}
+
+// The real confirmation of a phone's folder, with its warning, the chosen folder that goes,
+// and its details open: on the screen whole, its text not cut, its details scrolling inside.
+void TestWindowFit::confirmationFits()
+{
+    WindowFixture f;
+    TForm1& form = f.create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTemporaryDir tree;
+    const QString docs = tree.filePath("Documents to clean up, scanned in 2024");
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(WriteFile(tree.filePath(QStringLiteral("DCIM/IMG_%1.HEIC").arg(1000 + i)), "x"));
+        QVERIFY(WriteFile(tree.filePath(QStringLiteral("DCIM/IMG_E%1.AAE").arg(1000 + i)), "x"));
+        QVERIFY(WriteFile(tree.filePath(QStringLiteral("DCIM/x.ext%1").arg(i)), "x"));
+    }
+    QVERIFY(WriteFile(tree.filePath("DCIM/keep.jpg"), "x"));
+    QVERIFY(WriteFile(docs + "/編集用マスター.psd", "x"));
+    const auto recorder = Dialogs::SetMessageBoxHandler({}); // the real box
+    QRect shown;
+    QString problem = QStringLiteral("no box");
+    QTimer poll; // the box comes once the preview has walked the folders
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        QCoreApplication::processEvents();
+        shown = box->geometry(); // its inside: the frame is allowed for below
+        const auto* details = box->findChild<QTextEdit*>();
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!details || !details->isVisible())
+            problem = QStringLiteral("the details are not open");
+        else if (!label || label->height() < label->heightForWidth(label->width()))
+            problem = QStringLiteral("the text is cut");
+        else
+            problem.clear();
+        box->reject();
+    });
+    poll.start(10);
+    form.WMDropFiles(Paths({tree.filePath("DCIM"), docs}));
+    form.Session().WaitUntilIdle();
+    Dialogs::SetMessageBoxHandler(recorder);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // With room for the title bar and borders the window system adds (offscreen: none, so
+    // the room the box keeps for them is counted here).
+    const QRect withFrame = shown.adjusted(-4, -32, 4, 4);
+    QVERIFY2(Available().contains(withFrame), qPrintable(Describe(withFrame) + " on " + Describe(Available())));
 }
 
 QTEST_MAIN(TestWindowFit)
