@@ -102,6 +102,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
         int stays = 0;
         int smallImages = 0;
         int removedFolders = 0;
+        int systemEntries = 0;
+        int placeholders = 0;
         qint64 bytes = 0;
         QMap<QString, FolderPreview::Files> byExtension;
         QMap<QString, int> staysByExtension;
@@ -114,6 +116,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
             stays += preview.stays;
             smallImages += preview.smallImages;
             removedFolders += preview.folders;
+            systemEntries += preview.systemEntries;
+            placeholders += preview.placeholders;
             bytes += preview.bytes;
             for (auto it = preview.byExtension.cbegin(); it != preview.byExtension.cend(); ++it) {
                 byExtension[it.key()].count += it->count;
@@ -140,6 +144,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
                                                  : LoadStr(sPreviewTotals, goes).arg(Number(goes), Size(bytes));
         if (stays > 0)
             text += QLatin1Char('\n') + StaysSummary(stays, staysByExtension);
+        if (placeholders > 0)
+            text += QLatin1Char('\n') + LoadStr(sPreviewPlaceholders).arg(Number(placeholders));
         // Said before anything happens: where no trash can be made, the files stay.
         if (!withoutTrash.isEmpty())
             text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
@@ -161,6 +167,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
             lines.append(LoadStr(sDetailsSmallImages).arg(Number(smallImages)));
         lines.append(QString());
         lines.append(LoadStr(sDetailsStay).arg(Number(stays)));
+        if (systemEntries > 0)
+            lines.append(LoadStr(sDetailsSystemEntries).arg(Number(systemEntries)));
         lines.append(LoadStr(sDetailsFolders).arg(Number(removedFolders)));
         details = lines.join(QLatin1Char('\n'));
     }

@@ -8,6 +8,7 @@
 #include "engine/TrashUndo.h"
 #include "platform/Console.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -102,7 +103,7 @@ int CliHost::Run()
                                                                                 : QStringLiteral("permanent")},
                                 {QStringLiteral("smallImages"), smallImages},
                                 {QStringLiteral("dryRun"), m_options.dryRun},
-                                {QStringLiteral("logFile"), m_logEnabled ? QJsonValue(LogFilePath())
+                                {QStringLiteral("logFile"), m_logEnabled ? QJsonValue(QDir::toNativeSeparators(LogFilePath()))
                                                                           : QJsonValue(QJsonValue::Null)}});
     const int code = ExitCode(m_options.action == CliOptions::Action::Undo ? Undo() : Clean());
     m_session = nullptr;
@@ -268,6 +269,8 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
                              : LoadStr(sPreviewTotals, totals.goes).arg(Number(totals.goes), Size(totals.bytes));
     if (!totals.valuableWarning.isEmpty())
         text += QLatin1Char('\n') + totals.valuableWarning;
+    if (totals.placeholders > 0)
+        text += QLatin1Char('\n') + LoadStr(sPreviewPlaceholders).arg(Number(totals.placeholders));
     if (!withoutTrash.isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
 
@@ -280,6 +283,8 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
     if (totals.smallImages > 0)
         lines.append(QStringLiteral("  ") + LoadStr(sDetailsSmallImages).arg(Number(totals.smallImages)));
     lines.append(LoadStr(sDetailsStay).arg(Number(totals.stays)));
+    if (totals.systemEntries > 0)
+        lines.append(QStringLiteral("  ") + LoadStr(sDetailsSystemEntries).arg(Number(totals.systemEntries)));
     lines.append(LoadStr(sDetailsFolders).arg(Number(totals.folders)));
     return text + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
@@ -329,7 +334,7 @@ void CliHost::UndoCompleted(const UndoCounters& counters)
         m_problems = true;
     }
     if (!counters.recordFailure.isEmpty()) {
-        Tell(LoadStr(sUndoRecordNotSpent) + TrashRecordFilePath() + QStringLiteral(" (") + counters.recordFailure
+        Tell(LoadStr(sUndoRecordNotSpent) + QDir::toNativeSeparators(TrashRecordFilePath()) + QStringLiteral(" (") + counters.recordFailure
              + QLatin1Char(')'));
         m_problems = true;
     }

@@ -81,6 +81,11 @@ enum StringId : int {
 
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
+    // The confirmation: Windows' own files among what stays, and cloud files online only.
+    sDetailsSystemEntries = 1171,
+    sPreviewPlaceholders = 1172,
+    // A later start that cannot reach the running window (another integrity level).
+    sHandOverRefused = 1173,
 
     // The command-line tool, marrowgate-cli.
     sCliHelp = 1300,

@@ -15,6 +15,13 @@ enum class Call {
     OpenFolder, // a subfolder opened to be walked (FolderHandle::OpenChild)
     List,       // a folder's listing, which then fails before its first entry (FolderReader)
     Status,     // an entry's status read by a listing: a folder's, or one of unknown kind
+    // Windows only:
+    ListKind,   // a listing asked in one of its kinds (with file ids, ...), refused as some file
+                // systems refuse them: the listing goes on in a plainer kind
+    Dispose,    // the removal that takes the name at once (POSIX semantics), refused: the
+                // classic removal is made instead
+    EntryAttributes, // the attributes a listing gives a file: the "error" is added to them,
+                     // for attributes no file system here can set (a cloud file's)
 };
 
 class Injection
