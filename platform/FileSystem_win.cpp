@@ -2,6 +2,7 @@
 #include "platform/FileSystem_win.h"
 
 #include "platform/FileSystemFaults.h"
+#include "platform/RecycleBin_win.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,10 +82,12 @@ QList<QByteArray> CommandLine(int, char**)
     return arguments;
 }
 
-QString RecycleBinProblem(UINT driveType, const QString& fileSystem, bool remote)
+QString RecycleBinProblem(unsigned driveType, const QString& fileSystem, bool remote)
 {
     if (remote || driveType == DRIVE_REMOTE)
         return QStringLiteral("a network drive has no Recycle Bin");
+    static_assert(DRIVE_FIXED == DriveFixed && DRIVE_REMOVABLE == DriveRemovable && DRIVE_RAMDISK == DriveRamDisk,
+                  "the drive types are the system's");
     switch (driveType) {
     case DRIVE_FIXED: break;
     case DRIVE_REMOVABLE: return QStringLiteral("a removable drive (USB stick, memory card) has no Recycle Bin");

@@ -42,12 +42,6 @@ inline bool IsSystemEntry(DWORD attributes)
 // with no length limit ("\\?\C:\...", "\\?\UNC\server\share\..."); empty when it cannot be.
 std::wstring LongPath(const QByteArray& path);
 
-// Why Windows keeps no Recycle Bin on a volume of this drive type (GetDriveTypeW), file
-// system ("NTFS") and remoteness; empty when it keeps one. Only local fixed disks formatted
-// NTFS or ReFS have one: on a USB stick or a memory card (FAT32, exFAT), a network share
-// or a mapped drive, Explorer deletes for good.
-QString RecycleBinProblem(UINT driveType, const QString& fileSystem, bool remote);
-
 // Opens name relative to the folder root (NtCreateFile with a root directory); no
 // reparse point is followed where options hold FILE_OPEN_REPARSE_POINT. An empty name
 // opens root itself anew. INVALID_HANDLE_VALUE on failure, with *error the system's error

@@ -132,13 +132,15 @@ bool Refused(NTSTATUS status)
 bool NextBatch(Listing& listing, int& error)
 {
     listing.at = 0;
+    if (listing.restart) {
+        // A test's file system that refuses the richest kinds: it starts further down.
+        const int refused = FileSystemFaults::Fail(FileSystemFaults::Call::ListKind);
+        listing.kind = size_t(qBound(0, refused, int(std::size(Kinds)) - 1));
+    }
     for (;;) {
         IO_STATUS_BLOCK status{};
         NTSTATUS result;
-        if (listing.restart && FileSystemFaults::Fail(FileSystemFaults::Call::ListKind) != 0)
-            result = NTSTATUS(0xC0000003L);
-        else
-            result = NtQueryDirectoryFile(listing.handle, nullptr, nullptr, nullptr, &status, listing.batch.data(),
+        result = NtQueryDirectoryFile(listing.handle, nullptr, nullptr, nullptr, &status, listing.batch.data(),
                                           ULONG(listing.batch.size()), FILE_INFORMATION_CLASS(Kinds[listing.kind]), FALSE,
                                           nullptr, listing.restart);
         if (result >= 0 && status.Information == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle_win.h"
+#include "platform/RecycleBin_win.h"
 
 #include <QFile>
 #include <QList>
@@ -120,11 +121,12 @@ bool WriteBinDesktopIni(const FolderHandle& bin)
     return done;
 }
 
-// The root of the volume an open entry is on, as GetDriveTypeW takes it
-// ("\\?\Volume{...}\", "C:\", "\\server\share\"); empty when unknown.
-std::wstring VolumeRoot(HANDLE entry)
+// The drive type of the volume an open entry is on: GetDriveTypeW of the folder the
+// volume is mounted at (a drive's root, a folder a volume is mounted in, a share), found
+// from where the entry is now; else of the volume's GUID root.
+UINT DriveTypeOf(HANDLE entry)
 {
-    for (const DWORD form : {DWORD(VOLUME_NAME_GUID), DWORD(VOLUME_NAME_DOS)}) {
+    for (const DWORD form : {DWORD(VOLUME_NAME_DOS), DWORD(VOLUME_NAME_GUID)}) {
         std::wstring path(MAX_PATH, L'\0');
         DWORD length = GetFinalPathNameByHandleW(entry, path.data(), DWORD(path.size()), form);
         if (length >= path.size()) {
@@ -134,18 +136,15 @@ std::wstring VolumeRoot(HANDLE entry)
         if (length == 0 || length >= path.size())
             continue;
         path.resize(length);
-        if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-            // \\?\UNC\server\share\...: up to the share.
-            const size_t server = path.find(L'\\', 8);
-            const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
-            return L"\\\\" + path.substr(8, share == std::wstring::npos ? std::wstring::npos : share - 8) + L"\\";
-        }
-        if (path.rfind(L"\\\\?\\", 0) == 0) {
-            const size_t end = path.find(L'\\', 4);
-            return end == std::wstring::npos ? path + L"\\" : path.substr(0, end + 1);
-        }
+        std::wstring mountedAt(path.size() + 2, L'\0');
+        if (!GetVolumePathNameW(path.c_str(), mountedAt.data(), DWORD(mountedAt.size())))
+            continue;
+        mountedAt.resize(wcslen(mountedAt.c_str()));
+        const UINT type = GetDriveTypeW(mountedAt.c_str());
+        if (type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR)
+            return type;
     }
-    return {};
+    return DRIVE_UNKNOWN;
 }
 
 // Why Windows keeps no Recycle Bin on the volume of an open folder; empty when it keeps
@@ -157,9 +156,7 @@ QString VolumeProblem(HANDLE folder)
     wchar_t fileSystem[MAX_PATH + 1] = {};
     if (!GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1))
         fileSystem[0] = 0;
-    const std::wstring root = VolumeRoot(folder);
-    const UINT type = root.empty() ? DRIVE_UNKNOWN : GetDriveTypeW(root.c_str());
-    return RecycleBinProblem(type, QString::fromWCharArray(fileSystem), isRemote);
+    return RecycleBinProblem(DriveTypeOf(folder), QString::fromWCharArray(fileSystem), isRemote);
 }
 
 bool IsBinName(QByteArrayView name)
