@@ -3,6 +3,8 @@
 #include "app/Unit1.h"
 #include "core/Exception.h"
 #include "platform/Console.h"
+#include "core/ResourceStrings.h"
+#include "platform/Dialogs.h"
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
@@ -34,6 +36,7 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
         switch (instance.HandOver(arguments, int(qMax<qint64>(1, deadline.remainingTime())))) {
         case SingleInstance::HandOverResult::Taken: return Start::HandedOver;
         case SingleInstance::HandOverResult::Failed: return Start::Failed;
+        case SingleInstance::HandOverResult::Refused: return Start::Refused;
         case SingleInstance::HandOverResult::TryAgain: break;
         }
         if (deadline.hasExpired())
@@ -71,6 +74,16 @@ void EndOnStopSignals(TForm1& form)
 }
 
 } // namespace
+
+int ShowHandOverRefused(int& argc, char** argv)
+{
+    RunTrapped([&] {
+        TApplication app(argc, argv);
+        LoadProgramLanguage();
+        Dialogs::MessageBox(LoadStr(sHandOverRefused), LoadStr(sBusyCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    });
+    return 1;
+}
 
 int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine)
 {

@@ -18,7 +18,8 @@ public:
 // One window however the program is started: the first start takes the instance's
 // mark; a later one hands its folders (possibly none) to the running window and ends.
 // Waits a few seconds for a window that is still starting or ending.
-enum class Start { First, HandedOver, Failed };
+// Refused: a window runs, but this start may not reach it (it runs with other rights).
+enum class Start { First, HandedOver, Failed, Refused };
 Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments);
 
 // The program: application object, main window, message loop, and the instance
@@ -26,3 +27,11 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
 // received them: bytes, as every path is until it is shown) go to the window, to be
 // cleaned at its first activation. Returns the exit code.
 int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine);
+
+// A start that may not reach the running window says so in a box (the user would
+// otherwise see nothing happen). Returns the exit code.
+int ShowHandOverRefused(int& argc, char** argv);
+
+// The texts in the language the program shows (the language module beside the program or
+// the installed one), Qt's own included; defined with the main window.
+void LoadProgramLanguage();

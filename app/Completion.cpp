@@ -10,6 +10,8 @@
 #include "platform/Shell.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLocale>
 
 namespace {
 
@@ -54,7 +56,7 @@ CompletionChoice ShowCompletionBox(const RunSummary& summary, const LogFilePlace
     if (!log.failure.isEmpty())
         paragraphs.append(LoadStr(sLogWriteFailed) + log.failure);
     else if (!log.file.isEmpty())
-        paragraphs.append(LoadStr(sLogFilePlace).arg(log.file));
+        paragraphs.append(LoadStr(sLogFilePlace).arg(QDir::toNativeSeparators(log.file)));
 
     Dialogs::Box box{paragraphs.join(QStringLiteral("\n\n")), LoadStr(sDoneCaption), Dialogs::Buttons::Ok,
                      clean ? Dialogs::Icon::Information : Dialogs::Icon::Warning};

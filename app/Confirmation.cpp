@@ -78,6 +78,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
         int stays = 0;
         int smallImages = 0;
         int removedFolders = 0;
+        int systemEntries = 0;
+        int placeholders = 0;
         qint64 bytes = 0;
         QMap<QString, FolderPreview::Files> byExtension;
         QMap<QString, int> staysByExtension;
@@ -90,6 +92,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
             stays += preview.stays;
             smallImages += preview.smallImages;
             removedFolders += preview.folders;
+            systemEntries += preview.systemEntries;
+            placeholders += preview.placeholders;
             bytes += preview.bytes;
             for (auto it = preview.byExtension.cbegin(); it != preview.byExtension.cend(); ++it) {
                 byExtension[it.key()].count += it->count;
@@ -120,6 +124,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
             text += QLatin1Char('\n') + chosenGo;
         if (stays > 0)
             text += QLatin1Char('\n') + StaysSummary(stays, staysByExtension);
+        if (placeholders > 0)
+            text += QLatin1Char('\n') + LoadStr(sPreviewPlaceholders).arg(CountText(placeholders));
         // Said before anything happens: where no trash can be made, the files stay.
         if (!withoutTrash.isEmpty())
             text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
@@ -141,6 +147,8 @@ bool TForm1::Confirm(const RunOptions& options, const Previews& previews)
             lines.append(LoadStr(sDetailsSmallImages).arg(CountText(smallImages)));
         lines.append(QString());
         lines.append(LoadStr(sDetailsStay).arg(CountText(stays)));
+        if (systemEntries > 0)
+            lines.append(LoadStr(sDetailsSystemEntries).arg(CountText(systemEntries)));
         lines.append(LoadStr(sDetailsFolders).arg(CountText(removedFolders)));
         details = lines.join(QLatin1Char('\n'));
     }

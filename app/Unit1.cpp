@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Accessibility.h"
+#include "app/Application.h"
 #include "app/InputFields.h"
 #include "app/LinkLabel.h"
 #include "app/LogMemo.h"
@@ -9,6 +10,7 @@
 #include "core/ResourceStrings.h"
 #include "log/LineListModel.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,19 +109,6 @@ constexpr int HintShowMs = 30000;
 // (contrast above 4.5:1; pure red reaches only about 3.4:1).
 const QColor LinkRed(0xC0, 0x00, 0x00);
 
-// A file: URL of this machine (no host, or "localhost").
-bool IsLocal(const QUrl& url)
-{
-    return url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
-}
-
-// The path of a file: URL as the file system's bytes: percent-decoded to bytes, never to
-// text, so a name that is not UTF-8 arrives as it is.
-QByteArray LocalPath(const QUrl& url)
-{
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-}
-
 void SetBannerColour(QLabel* banner, const QColor& colour)
 {
     QPalette palette = banner->palette();
@@ -129,18 +118,24 @@ void SetBannerColour(QLabel* banner, const QColor& colour)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
+void LoadProgramLanguage()
 {
-    // The form is built in the language it will be shown in: the English module, when it
-    // lies next to the program (or, installed, for a user whose language is not
-    // Japanese), is switched in before any control is made.
+    // The English module, when it lies next to the program (or, installed, for a user
+    // whose language is not Japanese).
     LoadToolkitTexts();
     const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
     if (QFileInfo(module).isFile())
         LoadNewResourceModule(ExeName());
     else if (!CurrentProgramFiles().englishModule.isEmpty())
         LoadResourceModule(CurrentProgramFiles().englishModule);
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+{
+    // The form is built in the language it will be shown in, switched in before any
+    // control is made.
+    LoadProgramLanguage();
     CreateControls();
     CreateUndoAction();
 
@@ -548,7 +543,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
     if (!event->mimeData()->hasUrls())
         return;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (IsLocal(url)) {
+        if (!FileSystem::DroppedPath(url).isEmpty()) {
             event->acceptProposedAction();
             return;
         }
@@ -559,8 +554,9 @@ void TForm1::dropEvent(QDropEvent* event)
 {
     QList<QByteArray> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (IsLocal(url))
-            paths.append(LocalPath(url));
+        const QByteArray path = FileSystem::DroppedPath(url);
+        if (!path.isEmpty())
+            paths.append(path);
     }
     if (paths.isEmpty())
         return;
@@ -579,7 +575,7 @@ void TForm1::Label10Click()
 {
     QList<QByteArray> folders;
     for (const QString& folder : Dialogs::ChooseFolders(LoadStr(sChooseFoldersCaption)))
-        folders.append(QFile::encodeName(folder));
+        folders.append(FileSystem::EncodeName(folder));
     if (!folders.isEmpty())
         PostDrop(folders);
 }

@@ -12,6 +12,7 @@
 #include "platform/Console.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -106,7 +107,7 @@ int CliHost::Run()
                                                                                 : QStringLiteral("permanent")},
                                 {QStringLiteral("smallImages"), smallImages},
                                 {QStringLiteral("dryRun"), m_options.dryRun},
-                                {QStringLiteral("logFile"), m_logEnabled ? QJsonValue(LogFilePath())
+                                {QStringLiteral("logFile"), m_logEnabled ? QJsonValue(QDir::toNativeSeparators(LogFilePath()))
                                                                           : QJsonValue(QJsonValue::Null)}});
     const int code = ExitCode(m_options.action == CliOptions::Action::Undo      ? Undo()
                                   : m_options.action == CliOptions::Action::History ? History()
@@ -335,6 +336,8 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
         text += QLatin1Char('\n') + chosenGo;
     if (!totals.valuableWarning.isEmpty())
         text += QLatin1Char('\n') + totals.valuableWarning;
+    if (totals.placeholders > 0)
+        text += QLatin1Char('\n') + LoadStr(sPreviewPlaceholders).arg(Number(totals.placeholders));
     if (!withoutTrash.isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sPreviewNoTrash) + QLatin1Char('\n') + withoutTrash.join(QLatin1Char('\n'));
 
@@ -347,6 +350,8 @@ QString CliHost::PreviewText(const RunOptions& options, const Previews& previews
     if (totals.smallImages > 0)
         lines.append(QStringLiteral("  ") + LoadStr(sDetailsSmallImages).arg(Number(totals.smallImages)));
     lines.append(LoadStr(sDetailsStay).arg(Number(totals.stays)));
+    if (totals.systemEntries > 0)
+        lines.append(QStringLiteral("  ") + LoadStr(sDetailsSystemEntries).arg(Number(totals.systemEntries)));
     lines.append(LoadStr(sDetailsFolders).arg(Number(totals.folders)));
     return text + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }

@@ -26,6 +26,8 @@ QJsonObject Totals(const PreviewTotals& totals)
             {QStringLiteral("stays"), totals.stays},
             {QStringLiteral("smallImages"), totals.smallImages},
             {QStringLiteral("emptyFolders"), totals.folders},
+            {QStringLiteral("systemFiles"), totals.systemEntries},
+            {QStringLiteral("onlineOnly"), totals.placeholders},
             {QStringLiteral("byExtension"), Extensions(totals.byExtension)}};
 }
 

@@ -1,13 +1,12 @@
 #include "cli/CliProgram.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[])
 {
     // Every argument is kept as the bytes received; Qt sees the program name only.
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
+    const QList<QByteArray> arguments = FileSystem::CommandLine(argc, argv);
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv); // no display needed, no window system touched
     return RunCliProgram(arguments);

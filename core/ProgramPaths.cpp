@@ -2,6 +2,7 @@
 
 #include "platform/SingleInstance.h"
 #include "platform/UserFolders.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,8 +169,8 @@ QString TrashRecordFilePath()
 
 QList<QByteArray> ProgramOwnFolders()
 {
-    return {QFile::encodeName(ProgramFolder()), QFile::encodeName(SettingsFolder()), QFile::encodeName(LogFolder()),
-            QFile::encodeName(SingleInstance::Folder())};
+    return {FileSystem::EncodeName(ProgramFolder()), FileSystem::EncodeName(SettingsFolder()), FileSystem::EncodeName(LogFolder()),
+            FileSystem::EncodeName(SingleInstance::Folder())};
 }
 
 std::optional<ProgramSurroundings> SetProgramSurroundings(std::optional<ProgramSurroundings> surroundings)

@@ -42,6 +42,9 @@ const std::map<int, const char*>& Table()
         {sStopQuestion, "処理を中止しますか？"},
         {sStopped, "処理を中止しました。"},
         {sFailedCount, "%1 個のファイルを削除できませんでした。"},
+        {sDetailsSystemEntries, "うち Windows のシステムファイル（隠し・システム属性、常に残ります）: %1 個"},
+        {sPreviewPlaceholders, "オンライン専用のファイル: %1 個（ダウンロードせず、中身も読みません。画像の大きさは調べないので、小さい画像としては削除しません）"},
+        {sHandOverRefused, "Marrowgate は別の権限（管理者として実行など）で既に開いているため、フォルダーを渡せません。開いているウィンドウを閉じてから、もう一度お試しください。"},
         {sPreviewNoTrash, "注意: 次のフォルダではごみ箱を使えないため、そのファイルは削除されずに残ります（完全に削除するには「削除せずにごみ箱に移動する」を外してください）:"},
 
         {sSizeBytes, "%1 バイト"},

@@ -87,6 +87,11 @@ enum StringId : int {
 
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
+    // The confirmation: Windows' own files among what stays, and cloud files online only.
+    sDetailsSystemEntries = 1171,
+    sPreviewPlaceholders = 1172,
+    // A later start that cannot reach the running window (another integrity level).
+    sHandOverRefused = 1173,
 
     // How far a run or an undo has come (engine/Reports), and stopping it.
     sProgressFiles = 1180,

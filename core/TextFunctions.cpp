@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QLocale>
+#include "platform/FileSystem.h"
 
 QString Trim(QStringView text)
 {
@@ -74,15 +75,17 @@ QByteArray TrimBytes(QByteArrayView bytes)
 
 namespace {
 
-// True for bytes shown as they are: no control character, no backslash, none of the
-// invisible characters that change how a line reads (see Escaped), and valid UTF-8.
-// Their UTF-8 forms all start with C2 80-9F, D8 9C or E2 80-81: anything else is plain.
-bool IsPlain(QByteArrayView bytes)
+// True for bytes shown as they are: no control character, no backslash that a name holds,
+// no slash that is shown as a backslash, none of the invisible characters that change how
+// a line reads (see Escaped), and valid UTF-8. Their UTF-8 forms all start with C2 80-9F,
+// D8 9C or E2 80-81: anything else is plain.
+bool IsPlain(QByteArrayView bytes, bool backslashSeparates)
 {
     const qsizetype n = bytes.size();
+    const char changed = backslashSeparates ? '/' : '\\';
     for (qsizetype i = 0; i < n; ++i) {
         const uchar byte = uchar(bytes[i]);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\')
+        if (byte < 0x20 || byte == 0x7F || byte == uchar(changed))
             return false;
         if (byte >= 0xC2 && i + 1 < n) {
             const uchar next = uchar(bytes[i + 1]);
@@ -156,7 +159,10 @@ void AppendCode(QString& text, char32_t code)
 
 QString ShowName(QByteArrayView bytes)
 {
-    if (IsPlain(bytes))
+    // Where a backslash separates, no name holds one: it needs no escape, and a path's
+    // slashes are shown as the system shows them.
+    static const bool backslashSeparates = FileSystem::BackslashSeparates();
+    if (IsPlain(bytes, backslashSeparates))
         return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size() + 8);
@@ -174,8 +180,8 @@ QString ShowName(QByteArrayView bytes)
             text += QLatin1String("\\r");
         else if (code == u'\t')
             text += QLatin1String("\\t");
-        else if (code == u'\\')
-            text += QLatin1String("\\\\");
+        else if (code == u'\\' || code == u'/')
+            text += backslashSeparates ? QLatin1String("\\") : code == u'/' ? QLatin1String("/") : QLatin1String("\\\\");
         else if (code < 0x20 || code == 0x7F)
             AppendByte(text, uchar(code));
         else if (Escaped(code))
@@ -197,4 +203,13 @@ QString SizeText(qint64 bytes)
     if (bytes < 1000)
         return LoadStr(sSizeBytes, bytes).arg(CountText(bytes));
     return QLocale(QLocale::English).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString ShowChild(const QString& folder, QByteArrayView name)
+{
+    // A Windows folder shown with its separator at the end ("D:\\", "D:\\photos\\" as typed)
+    // takes no second one; elsewhere the path as given is kept as it was typed.
+    if (!FileSystem::BackslashSeparates())
+        return folder + QLatin1Char('/') + ShowName(name);
+    return (folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\')) + ShowName(name);
 }

@@ -23,7 +23,8 @@ QByteArray TrimBytes(QByteArrayView bytes);
 
 // A name or path, given as the file system's bytes, as it is shown: valid UTF-8 as its
 // text; every other byte as \xHH; the control characters U+0000-U+001F and U+007F as \n,
-// \r, \t or \xHH; a backslash as \\; the C1 controls U+0080-U+009F, the separators
+// \r, \t or \xHH; a backslash as \\ where a name can hold one (not on Windows, where it
+// is the separator, and where each "/" of a path is shown as one too); the C1 controls U+0080-U+009F, the separators
 // U+2028 and U+2029 and the bidi controls (U+061C, U+200E, U+200F, U+202A-U+202E,
 // U+2066-U+2069) as \u{XXXX}. So a name is always shown, and logged, as one line that
 // reads in one way only, and two different names are never shown alike.
@@ -35,3 +36,8 @@ QString CountText(qint64 value);
 // A size as every text shows it: "8.2 MB" (decimal units); below 1 kB in the language's
 // word for bytes ("184 バイト", "184 bytes").
 QString SizeText(qint64 bytes);
+
+// The entry name of a folder shown as folder (ShowName's text) as its path is shown:
+// the two joined by the system's separator ("/"; Windows "\\", not doubled after a folder
+// that ends with one, "D:\\").
+QString ShowChild(const QString& folder, QByteArrayView name);

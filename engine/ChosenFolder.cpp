@@ -1,6 +1,7 @@
 #include "engine/ChosenFolder.h"
 
 #include "core/TextFunctions.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ bool ChosenFolder::IsRefusedTarget() const
     if (!handle.IsOpen())
         return false;
     for (const QString& refused : {QDir::rootPath(), QDir::homePath()}) {
-        const FolderHandle other = FolderHandle::Open(QFile::encodeName(refused));
+        const FolderHandle other = FolderHandle::Open(FileSystem::EncodeName(refused));
         if (other.IsOpen() && other.Id() == id)
             return true;
     }

@@ -21,6 +21,8 @@ void FolderPreview::Add(const FolderPreview& part)
     bytes += part.bytes;
     smallImages += part.smallImages;
     folders += part.folders;
+    systemEntries += part.systemEntries;
+    placeholders += part.placeholders;
     for (auto it = part.byExtension.cbegin(); it != part.byExtension.cend(); ++it) {
         Files& kind = byExtension[it.key()];
         kind.count += it->count;

@@ -22,6 +22,7 @@
 
 #include "engine/ChosenFolder.h"
 #include "platform/FolderHandle.h"
+#include "platform/FolderReader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -73,6 +74,9 @@ struct FolderPreview {
     int smallImages = 0; // of them, kept images that would go for their size
     int folders = 0;     // folders that would be removed, the chosen one included
     bool chosenGoes = false; // the chosen folder itself would end up empty and be removed
+    int systemEntries = 0; // of what stays: the system's own files and folders (Windows:
+                           // hidden and system, as desktop.ini), never removed
+    int placeholders = 0;  // cloud files online only: met without being read or downloaded
     QMap<QString, Files> byExtension; // what would go, by extension as shown ("" for none)
     QMap<QString, int> staysByExtension; // what would stay, the same way
     bool skipped = false; // nothing would be done: no keep list, or a folder the program needs
@@ -205,7 +209,7 @@ private:
     // folders, never a trash folder nor anything inside one.
     void Protect(Chosen& chosen) const;
     int CountFiles(Chosen& chosen);
-    Action Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const;
+    Action Decide(const FolderHandle& folder, const FolderReader::Entry& entry, const KeepSet& keep) const;
     static bool IsOwnEntry(const Chosen& chosen);
     RunCounters ProcessFolder(Chosen& chosen, const QStringList* keepList);
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;

@@ -254,21 +254,21 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
     if (!refused.isEmpty())
         m_host.Refused(refused, !m_chosen.empty());
     m_refusedCount = int(refused.size());
-    std::set<std::pair<quint64, quint64>> ids;
+    std::set<EntryId> ids;
     for (const ChosenFolder& chosen : m_chosen) {
         if (chosen.handle.IsOpen())
-            ids.insert({chosen.id.device, chosen.id.inode});
+            ids.insert(chosen.id);
     }
-    std::set<std::pair<quint64, quint64>> kept;
+    std::set<EntryId> kept;
     const auto covered = [&](const ChosenFolder& chosen) {
         if (!chosen.handle.IsOpen())
             return false;
         // Of two names of one folder the first given is kept.
-        if (!kept.insert({chosen.id.device, chosen.id.inode}).second)
+        if (!kept.insert(chosen.id).second)
             return true;
         const QList<EntryId> above = chosen.Ancestors();
         return std::any_of(above.cbegin(), above.cend(),
-                           [&](const EntryId& id) { return ids.count({id.device, id.inode}) > 0; });
+                           [&](const EntryId& id) { return ids.count(id) > 0; });
     };
     for (auto it = m_chosen.begin(); it != m_chosen.end();) {
         if (covered(*it)) {

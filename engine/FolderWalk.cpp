@@ -192,8 +192,9 @@ class CleanupRun::Walk
 {
 public:
     enum class Outcome { Stop, Stays, Goes };
-    // worker: the pool's thread (see FolderPool::Task), folder: where name was listed.
-    using OnFile = std::function<Outcome(int worker, const Place& folder, QByteArrayView name)>;
+    // worker: the pool's thread (see FolderPool::Task), folder: where the file was listed;
+    // a file, or the system's own entry (Kind::System), which stays whatever is answered.
+    using OnFile = std::function<Outcome(int worker, const Place& folder, const FolderReader::Entry& entry)>;
     // A folder whose tree is done: removed from parent when it goes; true when it went.
     using OnFolderDone = std::function<bool(const FolderHandle& parent, const QByteArray& name,
                                             const FolderHandle& folder, bool keeps, const QString& shown)>;
@@ -297,7 +298,7 @@ private:
                 child->name = std::move(it->name);
                 child->id = it->id;
                 child->path = node->path + '/' + child->name;
-                child->shown = node->shown + QLatin1Char('/') + ShowName(child->name);
+                child->shown = ShowChild(node->shown, child->name);
                 child->level = node->level + 1;
                 m_pool.Add([this, child = std::move(child)](int worker) { Visit(worker, child); });
             }
@@ -347,11 +348,20 @@ private:
                 break;
             case FolderReader::Kind::Unreadable:
                 keeps = true; // what it is is unknown: it stays
-                Failed(QStringLiteral("Failed to read: "), place.shown + QLatin1Char('/') + ShowName(entry.name),
+                Failed(QStringLiteral("Failed to read: "), ShowChild(place.shown, entry.name),
                        entry.error);
                 break;
+            case FolderReader::Kind::System:
+                // The system's own file or folder (desktop.ini, System Volume Information):
+                // met and counted as what stays, never removed, never entered.
+                keeps = true;
+                if (m_onFile(worker, place, entry) == Outcome::Stop) {
+                    Stop();
+                    return false;
+                }
+                break;
             case FolderReader::Kind::File:
-                switch (m_onFile(worker, place, entry.name)) {
+                switch (m_onFile(worker, place, entry)) {
                 case Outcome::Stop: Stop(); return false;
                 case Outcome::Stays: keeps = true; break;
                 case Outcome::Goes: break;
@@ -496,7 +506,7 @@ private:
     bool Enter(Level& level, const Subfolder& sub)
     {
         m_path += '/' + sub.name;
-        m_shown += QLatin1Char('/') + ShowName(sub.name);
+        m_shown = ShowChild(m_shown, sub.name);
         FolderHandle child = m_walk.OpenSubfolder(Here(), level.id, sub, m_shown);
         if (!child.IsOpen()) {
             level.keeps = true;
@@ -521,7 +531,7 @@ private:
 bool CleanupRun::Walk::Descend(int worker, const FolderHandle& here, const Node& node, const Subfolder& sub)
 {
     const QByteArray path = node.path + '/' + sub.name;
-    const QString shown = node.shown + QLatin1Char('/') + ShowName(sub.name);
+    const QString shown = ShowChild(node.shown, sub.name);
     const FolderHandle folder = OpenSubfolder(here, node.id, sub, shown);
     if (!folder.IsOpen())
         return false;
@@ -532,16 +542,22 @@ bool CleanupRun::Walk::Descend(int worker, const FolderHandle& here, const Node&
 }
 
 // What happens to one file, from its name (and, for a kept image under the small-image
-// option, its size).
-CleanupRun::Action CleanupRun::Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const
+// option, its size). The system's own entries always stay.
+CleanupRun::Action CleanupRun::Decide(const FolderHandle& folder, const FolderReader::Entry& entry, const KeepSet& keep) const
 {
-    const QByteArrayView ext = ExtensionOf(name);
+    if (entry.kind == FolderReader::Kind::System)
+        return Action::Keep;
+    const QByteArrayView ext = ExtensionOf(entry.name);
     if (keep.Holds(ext)) {
         if (!m_options.deleteSmallImages || !IsImage(ext))
             return Action::Keep;
+        // A cloud file online only is never read: reading it would download it. Its size
+        // is unknown, so it stays.
+        if (entry.placeholder)
+            return Action::Keep;
         int width = 0;
         int height = 0;
-        if (!GetImageSize(folder, name.toByteArray(), width, height)
+        if (!GetImageSize(folder, entry.name.toByteArray(), width, height)
             || (width >= m_options.minWidth && height >= m_options.minHeight))
             return Action::Keep; // unreadable images stay
         return Action::RemoveSmallImage;
@@ -562,7 +578,7 @@ int CleanupRun::CountFiles(Chosen& chosen)
         return 0;
     Walk walk(*this, chosen, false);
     PerWorker<int> counts(walk.Workers());
-    walk.Run([&](int worker, const Place&, QByteArrayView) { return ++counts[worker], Walk::Outcome::Stays; },
+    walk.Run([&](int worker, const Place&, const FolderReader::Entry&) { return ++counts[worker], Walk::Outcome::Stays; },
              [](const FolderHandle&, const QByteArray&, const FolderHandle&, bool, const QString&) { return false; });
     int total = 0;
     counts.ForEach([&](int count) { total += count; });
@@ -601,7 +617,7 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
     const QString noTrash = TrashProblem(chosen);
 
     // One file: decided, removed when it goes, logged and counted.
-    const auto decide = [&](int worker, const Place& folder, QByteArrayView entry) {
+    const auto decide = [&](int worker, const Place& folder, const FolderReader::Entry& entry) {
         RunCounters& counters = counted[worker];
         ++counters.files;
         m_observer.ProgressStep();
@@ -613,8 +629,8 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
         if (action == Action::Keep)
             return Walk::Outcome::Stays;
 
-        const QByteArray name = entry.toByteArray();
-        const QString shown = folder.shown + QLatin1Char('/') + ShowName(name);
+        const QByteArray name = entry.name.toByteArray();
+        const QString shown = ShowChild(folder.shown, name);
         if (!noTrash.isEmpty()) {
             AddLog(NoTrash + shown);
             ++counters.targeted;
@@ -713,7 +729,7 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
         std::unordered_map<std::string, int> stays;
     };
     PerWorker<Found> found(walk.Workers());
-    const auto look = [&](int worker, const Place& folder, QByteArrayView entry) {
+    const auto look = [&](int worker, const Place& folder, const FolderReader::Entry& entry) {
         Found& mine = found[worker];
         FolderPreview& part = mine.counts;
         ++part.files;
@@ -722,16 +738,24 @@ std::optional<FolderPreview> CleanupRun::Preview(ChosenFolder& chosen)
             m_stopped = true;
             return Walk::Outcome::Stop;
         }
+        if (entry.kind == FolderReader::Kind::System) {
+            ++part.stays;
+            ++part.systemEntries; // shown in a row of their own, not by extension
+            return Walk::Outcome::Stays;
+        }
+        if (entry.placeholder)
+            ++part.placeholders;
         const Action action = Decide(folder.handle, entry, keep);
-        const QByteArrayView ext = ExtensionOf(entry);
+        const QByteArrayView ext = ExtensionOf(entry.name);
         if (action == Action::Keep) {
             ++part.stays;
             ++mine.stays[std::string(ext.data(), size_t(ext.size()))];
             return Walk::Outcome::Stays;
         }
         if (m_options.listFiles)
-            m_observer.FileListed(folder.path + '/' + entry.toByteArray(), folder.shown + QLatin1Char('/') + ShowName(entry));
-        const qint64 size = qMax<qint64>(folder.handle.EntrySize(entry.toByteArray()), 0);
+            m_observer.FileListed(folder.path + '/' + entry.name.toByteArray(), ShowChild(folder.shown, entry.name));
+        // The size as the folder's entry tells it: nothing of the file is read.
+        const qint64 size = qMax<qint64>(folder.handle.EntrySize(entry.name.toByteArray()), 0);
         FolderPreview::Files& kind = mine.goes[std::string(ext.data(), size_t(ext.size()))];
         ++kind.count;
         kind.bytes += size;

@@ -42,6 +42,8 @@ PreviewTotals PreviewTotals::Of(const Previews& previews)
     totals.stays = all.stays;
     totals.smallImages = all.smallImages;
     totals.folders = all.folders;
+    totals.systemEntries = all.systemEntries;
+    totals.placeholders = all.placeholders;
     for (auto it = all.byExtension.cbegin(); it != all.byExtension.cend(); ++it)
         totals.byExtension.append({it.key(), it.value()});
     totals.valuableWarning = ValuableWarning(all.byExtension);

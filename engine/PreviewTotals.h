@@ -19,6 +19,8 @@ struct PreviewTotals {
     int stays = 0;
     int smallImages = 0;
     int folders = 0; // folders that would be removed
+    int systemEntries = 0; // of what stays: the system's own files (FolderPreview)
+    int placeholders = 0;  // cloud files online only, never read
     QList<Extension> byExtension;
     QString valuableWarning; // ValuableWarning of what would go
 

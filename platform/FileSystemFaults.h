@@ -16,6 +16,14 @@ enum class Call {
     List,       // a folder's listing, which then fails before its first entry (FolderReader)
     Status,     // an entry's status read by a listing: a folder's, or one of unknown kind
     Restore,    // a file moved back from the trash (Trash::Restore)
+    // Windows only:
+    ListKind,   // a listing's start, where a file system refuses the richest kinds of listing
+                // (with file ids) as some do: the "error" is how many (1 to 3), and the
+                // listing goes on in the plainer kinds
+    Dispose,    // the removal that takes the name at once (POSIX semantics), refused: the
+                // classic removal is made instead
+    EntryAttributes, // the attributes a listing gives a file: the "error" is added to them,
+                     // for attributes no file system here can set (a cloud file's)
 };
 
 class Injection

@@ -1,6 +1,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystem_unix.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -17,6 +19,37 @@ QString ErrorText(int error)
 {
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+QByteArray EncodeName(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+QString DecodeName(const QByteArray& name)
+{
+    return QFile::decodeName(name);
+}
+
+QByteArray DroppedPath(const QUrl& url)
+{
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return QByteArray();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+bool BackslashSeparates()
+{
+    return false;
+}
+
+QList<QByteArray> CommandLine(int argc, char** argv)
+{
+    // The bytes as received: a name need not be valid in any encoding.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
 }
 
 void RaiseOpenFileLimit()

@@ -1,9 +1,15 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystem_win.h"
 
+#include "platform/FileSystemFaults.h"
+#include "platform/RecycleBin_win.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <shellapi.h>
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,6 +44,62 @@ QString ErrorText(int error)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+QByteArray EncodeName(const QString& name)
+{
+    return ByteName(reinterpret_cast<const wchar_t*>(name.utf16()), size_t(name.size()));
+}
+
+QString DecodeName(const QByteArray& name)
+{
+    const std::wstring wide = WideName(name);
+    return QString::fromWCharArray(wide.data(), qsizetype(wide.size()));
+}
+
+QByteArray DroppedPath(const QUrl& url)
+{
+    return url.isLocalFile() ? EncodeName(url.toLocalFile()) : QByteArray();
+}
+
+bool BackslashSeparates()
+{
+    return true;
+}
+
+QList<QByteArray> CommandLine(int, char**)
+{
+    // argv is the command line in the ANSI code page: names outside it are lost there.
+    // The UTF-16 command line, split as Qt's arguments() splits it, has them all.
+    QList<QByteArray> arguments;
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.append(ByteName(words[i], wcslen(words[i])));
+    LocalFree(words);
+    return arguments;
+}
+
+QString RecycleBinProblem(unsigned driveType, const QString& fileSystem, bool remote)
+{
+    if (remote || driveType == DRIVE_REMOTE)
+        return QStringLiteral("a network drive has no Recycle Bin");
+    static_assert(DRIVE_FIXED == DriveFixed && DRIVE_REMOVABLE == DriveRemovable && DRIVE_RAMDISK == DriveRamDisk,
+                  "the drive types are the system's");
+    switch (driveType) {
+    case DRIVE_FIXED: break;
+    case DRIVE_REMOVABLE: return QStringLiteral("a removable drive (USB stick, memory card) has no Recycle Bin");
+    case DRIVE_CDROM: return QStringLiteral("an optical disc has no Recycle Bin");
+    case DRIVE_RAMDISK: return QStringLiteral("a RAM disk has no Recycle Bin");
+    default: return QStringLiteral("a drive of unknown kind has no Recycle Bin");
+    }
+    if (fileSystem.compare(QLatin1String("NTFS"), Qt::CaseInsensitive) != 0
+        && fileSystem.compare(QLatin1String("ReFS"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("a drive formatted %1 has no Recycle Bin")
+            .arg(fileSystem.isEmpty() ? QStringLiteral("in an unknown file system") : fileSystem);
+    return QString();
 }
 
 // Folders are held as kernel handles, which have no per-process limit to raise (only the
@@ -148,8 +210,10 @@ std::wstring LongPath(const QByteArray& path)
 namespace {
 
 HANDLE CreateRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
-                      ULONG attributes, DWORD* error)
+                      ULONG attributes, DWORD* error, PSECURITY_DESCRIPTOR security = nullptr, bool* made = nullptr)
 {
+    if (made)
+        *made = false;
     if (name.size() * sizeof(wchar_t) >= 0xFFFF || name.find(L'\0') != std::wstring::npos
         || (root && name.find(L'\\') != std::wstring::npos)) {
         if (error)
@@ -161,7 +225,7 @@ HANDLE CreateRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access,
     text.Length = USHORT(name.size() * sizeof(wchar_t));
     text.MaximumLength = text.Length;
     OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, root, security);
     IO_STATUS_BLOCK status{};
     HANDLE handle = nullptr;
     const NTSTATUS result = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &status, nullptr, attributes, ShareAll,
@@ -172,6 +236,8 @@ HANDLE CreateRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access,
             *error = RtlNtStatusToDosError(result);
         return INVALID_HANDLE_VALUE;
     }
+    if (made)
+        *made = status.Information == FILE_CREATED;
     return handle;
 }
 
@@ -182,14 +248,16 @@ HANDLE OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, U
     return CreateRelative(root, name, access, FILE_OPEN, options, 0, error);
 }
 
-HANDLE MakeFolderRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG attributes, DWORD* error)
+HANDLE MakeFolderRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG attributes, DWORD* error,
+                          PSECURITY_DESCRIPTOR security, bool* made)
 {
     if (name.empty()) {
         if (error)
             *error = ERROR_INVALID_NAME;
         return INVALID_HANDLE_VALUE;
     }
-    return CreateRelative(root, name, access, FILE_OPEN_IF, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, attributes, error);
+    return CreateRelative(root, name, access, FILE_OPEN_IF, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, attributes, error,
+                          security, made);
 }
 
 HANDLE OpenPath(const std::wstring& path, ACCESS_MASK access, ULONG options, DWORD* error)
@@ -208,8 +276,20 @@ bool InfoOf(HANDLE handle, EntryInfo& info)
     BY_HANDLE_FILE_INFORMATION basic;
     if (!GetFileInformationByHandle(handle, &basic))
         return false;
-    info.volume = basic.dwVolumeSerialNumber;
-    info.fileId = (quint64(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        static_assert(sizeof id.FileId.Identifier == 16, "a 128-bit file id");
+        quint64 halves[2];
+        std::memcpy(halves, id.FileId.Identifier, sizeof halves); // little-endian, low half first
+        info.volume = id.VolumeSerialNumber;
+        info.fileId = halves[0];
+        info.fileIdHigh = halves[1];
+    } else {
+        // File systems and systems without it (before Windows 8): the 64-bit index.
+        info.volume = basic.dwVolumeSerialNumber;
+        info.fileId = (quint64(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
+        info.fileIdHigh = 0;
+    }
     info.attributes = basic.dwFileAttributes;
     info.size = qint64((quint64(basic.nFileSizeHigh) << 32) | basic.nFileSizeLow);
     info.reparseTag = 0;
@@ -249,14 +329,42 @@ DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& nam
 
 DWORD RemoveOpenEntry(HANDLE entry)
 {
-    ULONG posix = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
-    const DWORD error = SetInformation(entry, &posix, sizeof posix, DispositionInformationEx);
-    // Systems before Windows 10 1709, and file systems without it (FAT), know the older form
-    // only: the name then goes when the last handle of the file closes.
-    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
-        return error;
+    ULONG posix = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS
+        | FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
+    DWORD error = DWORD(FileSystemFaults::Fail(FileSystemFaults::Call::Dispose));
+    if (error == 0)
+        error = SetInformation(entry, &posix, sizeof posix, DispositionInformationEx);
+    if (error == 0)
+        return 0;
+    // Whatever the newer form's error (systems before Windows 10 1809 know no flag for
+    // read-only files, FAT and many other file systems not the form at all), the classic
+    // removal is tried: the name then goes when the last handle of the file closes.
     BOOLEAN classic = TRUE;
-    return SetInformation(entry, &classic, sizeof classic, DispositionInformation);
+    error = SetInformation(entry, &classic, sizeof classic, DispositionInformation);
+    if (error != ERROR_ACCESS_DENIED)
+        return error;
+    // A read-only file: the attribute is cleared through a handle of that same file (opened
+    // relative to the entry, never by its name) and put back when the removal fails still.
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic)
+        || !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+        return error;
+    const HANDLE writable = OpenRelative(entry, std::wstring(), FILE_WRITE_ATTRIBUTES, FILE_OPEN_REPARSE_POINT);
+    if (writable == INVALID_HANDLE_VALUE)
+        return error;
+    const DWORD readOnly = basic.FileAttributes;
+    FILE_BASIC_INFO cleared{};
+    cleared.FileAttributes = (readOnly & ~FILE_ATTRIBUTE_READONLY) ? (readOnly & ~FILE_ATTRIBUTE_READONLY) : FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(writable, FileBasicInfo, &cleared, sizeof cleared)) {
+        error = SetInformation(entry, &classic, sizeof classic, DispositionInformation);
+        if (error != 0) {
+            FILE_BASIC_INFO again{};
+            again.FileAttributes = readOnly;
+            SetFileInformationByHandle(writable, FileBasicInfo, &again, sizeof again);
+        }
+    }
+    CloseHandle(writable);
+    return error;
 }
 
 } // namespace FileSystem

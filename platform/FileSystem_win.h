@@ -26,6 +26,18 @@ namespace FileSystem {
 std::wstring WideName(const QByteArray& name);
 QByteArray ByteName(const wchar_t* name, size_t length);
 
+// Attributes that mark a cloud file whose contents are not on this disk (OneDrive's
+// online-only files, files moved to offline storage): reading one downloads it.
+constexpr DWORD PlaceholderAttributes = FILE_ATTRIBUTE_OFFLINE | 0x00040000 /* RECALL_ON_OPEN */
+    | 0x00400000 /* RECALL_ON_DATA_ACCESS */;
+
+// Windows' own files: hidden and system at once (desktop.ini, $RECYCLE.BIN, System
+// Volume Information). Explorer does not show them; a cleanup never removes them.
+inline bool IsSystemEntry(DWORD attributes)
+{
+    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
 // A path of the user's (either slash, relative or absolute) as the native calls take it
 // with no length limit ("\\?\C:\...", "\\?\UNC\server\share\..."); empty when it cannot be.
 std::wstring LongPath(const QByteArray& path);
@@ -38,15 +50,21 @@ HANDLE OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, U
 
 // Makes the subfolder name of root, or opens it when it is there (never through a link);
 // attributes for a new one (FILE_ATTRIBUTE_HIDDEN...).
-HANDLE MakeFolderRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG attributes, DWORD* error = nullptr);
+// security, when given, is the access list of a folder made here (one already there keeps
+// its own); *made says whether it was made.
+HANDLE MakeFolderRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULONG attributes, DWORD* error = nullptr,
+                          PSECURITY_DESCRIPTOR security = nullptr, bool* made = nullptr);
 
 // The same for a full native path (LongPath).
 HANDLE OpenPath(const std::wstring& path, ACCESS_MASK access, ULONG options, DWORD* error = nullptr);
 
-// What an open entry is.
+// What an open entry is. Its identity is the volume's 64-bit serial and the file's
+// 128-bit id (FILE_ID_INFO: ReFS ids do not fit 64 bits); where the file system does not
+// give that, the 32-bit serial and 64-bit index.
 struct EntryInfo {
     quint64 volume = 0;
     quint64 fileId = 0;
+    quint64 fileIdHigh = 0;
     DWORD attributes = 0;
     DWORD reparseTag = 0;
     qint64 size = 0;
@@ -63,7 +81,9 @@ bool IsRealFolder(const EntryInfo& info);
 DWORD RenameOpenEntry(HANDLE entry, HANDLE targetFolder, const std::wstring& name, bool replace = false);
 
 // Marks the open entry (opened with DELETE) for removal, as POSIX does where the system
-// can (the name goes at once, even while another handle keeps the file open).
+// can (the name goes at once, even while another handle keeps the file open). A read-only
+// file goes too, as it does on Linux: where the system cannot ignore the attribute, it is
+// cleared on the open entry first (and put back when the removal fails anyway).
 DWORD RemoveOpenEntry(HANDLE entry);
 
 } // namespace FileSystem

@@ -12,9 +12,19 @@
 struct EntryId {
     quint64 device = 0;
     quint64 inode = 0;
+    quint64 inodeHigh = 0; // the upper half of a 128-bit number (ReFS); 0 elsewhere
 
-    bool operator==(const EntryId& other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const EntryId& other) const
+    {
+        return device == other.device && inode == other.inode && inodeHigh == other.inodeHigh;
+    }
     bool operator!=(const EntryId& other) const { return !(*this == other); }
+    bool operator<(const EntryId& other) const
+    {
+        if (device != other.device)
+            return device < other.device;
+        return inodeHigh != other.inodeHigh ? inodeHigh < other.inodeHigh : inode < other.inode;
+    }
 };
 
 class FolderHandle

@@ -15,6 +15,8 @@ public:
         Folder,     // a real folder
         FolderLink, // a link to a folder: never entered
         Unreadable, // an entry whose status could not be read (error says why)
+        System,     // a file or folder the system keeps for itself (Windows: hidden and system
+                    // at once, as desktop.ini, System Volume Information): never removed or entered
     };
 
     struct Entry {
@@ -22,6 +24,8 @@ public:
         Kind kind = Kind::File;
         EntryId id;          // of a folder: what the listing saw, to check it when it is opened
         int error = 0;       // of an unreadable entry: the system's error number
+        bool placeholder = false; // of a file: its contents are not on this disk (a cloud
+                                  // file online only): reading it would download it
     };
 
     explicit FolderReader(const FolderHandle& folder);

@@ -68,11 +68,27 @@ qint64 SizeOf(HANDLE file)
     return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
 }
 
-// Opens a regular file for reading; a link in its place is followed.
+bool IsPlaceholder(HANDLE file)
+{
+    EntryInfo info;
+    return !InfoOf(file, info) || (info.attributes & PlaceholderAttributes);
+}
+
+// Opens a regular file for reading; a link in its place is followed. A cloud file whose
+// contents are not on the disk is refused before anything is read (a read downloads it):
+// looked at first as the entry itself, which no cloud provider acts on, and once more
+// where a link led.
 HANDLE OpenForReading(HANDLE folder, const std::wstring& name)
 {
+    const HANDLE look = OpenRelative(folder, name, FILE_READ_ATTRIBUTES, FileOptions | FILE_OPEN_REPARSE_POINT);
+    if (look == INVALID_HANDLE_VALUE)
+        return look;
+    const bool placeholder = IsPlaceholder(look);
+    CloseHandle(look);
+    if (placeholder)
+        return INVALID_HANDLE_VALUE;
     const HANDLE file = OpenRelative(folder, name, GENERIC_READ, FileOptions);
-    if (file == INVALID_HANDLE_VALUE || IsRegular(file))
+    if (file == INVALID_HANDLE_VALUE || (IsRegular(file) && !IsPlaceholder(file)))
         return file;
     CloseHandle(file);
     return INVALID_HANDLE_VALUE;
@@ -101,7 +117,7 @@ bool TakeOver(HANDLE handle, QFile& file)
 bool OpenRegularFile(const QString& path, QFile& file)
 {
     QByteArray name;
-    const FolderHandle folder = FolderHandle::OpenContaining(QFile::encodeName(path), name);
+    const FolderHandle folder = FolderHandle::OpenContaining(FileSystem::EncodeName(path), name);
     return !name.isEmpty() && OpenRegularFile(folder, name, file);
 }
 
@@ -160,7 +176,7 @@ bool RegularFile::Open(const QString& path, Links links, Mode mode, QString& rea
 {
     Close();
     QByteArray name;
-    m_state->folder = FolderHandle::OpenContaining(QFile::encodeName(path), name);
+    m_state->folder = FolderHandle::OpenContaining(FileSystem::EncodeName(path), name);
     if (name.isEmpty()) {
         reason = name.isEmpty() && !path.isEmpty() ? NotRegular() : ErrorText(ERROR_FILE_NOT_FOUND);
         return false;

@@ -44,6 +44,8 @@ public:
         Taken,    // the holder took the arguments
         TryAgain, // not taken: nobody listens (yet, or any more), or the holder refused
         Failed,   // not handed over, or handed over without an answer: do not try again
+        Refused,  // the holder runs where this start may not reach it (Windows: elevated, at
+                  // another integrity level): do not try again
     };
     HandOverResult HandOver(const QList<QByteArray>& arguments, int timeoutMs) const;
 

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/FileSystem.h"
 #include "platform/FileSystem_win.h"
 #include "platform/HandOverMessage.h"
 
@@ -91,10 +92,10 @@ bool MakeAbsolute(QList<QByteArray>& arguments)
     for (QByteArray& argument : arguments) {
         if (argument.isEmpty())
             continue;
-        const QString path = QString::fromUtf8(argument);
+        const QString path = FileSystem::DecodeName(argument);
         if (!QDir::isRelativePath(path))
             continue;
-        argument = here.absoluteFilePath(path).toUtf8();
+        argument = FileSystem::EncodeName(here.absoluteFilePath(path));
     }
     return true;
 }
@@ -202,6 +203,10 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const QList<QByteArray>&
         if (pipe.get() != INVALID_HANDLE_VALUE)
             break;
         pipe.release();
+        // The pipe is there but this process may not open it: a holder run as administrator
+        // (another integrity level) while this start is not. Waiting changes nothing.
+        if (GetLastError() == ERROR_ACCESS_DENIED)
+            return HandOverResult::Refused;
         // Every instance of the pipe busy with another caller: wait for one, else nobody listens.
         if (GetLastError() != ERROR_PIPE_BUSY || deadline.hasExpired()
             || !WaitNamedPipeW(path.c_str(), DWORD(qMax<qint64>(1, deadline.remainingTime()))))
@@ -210,6 +215,10 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const QList<QByteArray>&
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(pipe.get(), &server) || !RunsAsThisUser(server))
         return HandOverResult::TryAgain; // somebody else's pipe under our name: nothing is sent
+    // The holder may bring its window to the front: only the process the user is working
+    // with (this one, started from Explorer) may hand that right on; without it the window
+    // stays behind and its taskbar button flashes.
+    AllowSetForegroundWindow(server);
     for (qsizetype sent = 0; sent < message.size();) {
         DWORD count = 0;
         if (!Transfer(pipe.get(), true, message.data() + sent, DWORD(message.size() - sent), count, deadline))

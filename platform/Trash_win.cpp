@@ -3,12 +3,14 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle_win.h"
+#include "platform/RecycleBin_win.h"
 
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
 
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <map>
 #include <mutex>
@@ -63,10 +65,18 @@ QString UserSid()
     return sid;
 }
 
-// A subfolder made or opened, only when it is a real folder.
-FolderHandle MakeFolder(const FolderHandle& parent, const std::wstring& name, ULONG attributes)
+// A subfolder made or opened, only when it is a real folder. security: the access list
+// (SDDL) of a folder made here; *made: whether it was.
+FolderHandle MakeFolder(const FolderHandle& parent, const std::wstring& name, ULONG attributes, const QString& security = QString(),
+                        bool* made = nullptr)
 {
-    const HANDLE handle = MakeFolderRelative(FolderHandleOf(parent), name, FolderAccess, attributes);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!security.isEmpty()
+        && !ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<const wchar_t*>(security.utf16()),
+                                                                 SDDL_REVISION_1, &descriptor, nullptr))
+        return FolderHandle(); // never a bin open to whatever the folder above passes on
+    const HANDLE handle = MakeFolderRelative(FolderHandleOf(parent), name, FolderAccess, attributes, nullptr, descriptor, made);
+    LocalFree(descriptor);
     if (handle == INVALID_HANDLE_VALUE)
         return FolderHandle();
     EntryInfo info;
@@ -75,6 +85,79 @@ FolderHandle MakeFolder(const FolderHandle& parent, const std::wstring& name, UL
         return FolderHandle();
     }
     return AdoptFolderHandle(handle);
+}
+
+// The access lists Windows gives the bins it makes. $Recycle.Bin: SYSTEM and the
+// administrators in full, everyone else may look in and make a folder of their own there,
+// nothing of it passed on. A user's bin, $Recycle.Bin\<SID>: that user, SYSTEM and the
+// administrators, nobody else, whatever the volume's top passes on (on a disk shared by
+// several users, the others never see what one recycled).
+const QString RecycleSecurity = QStringLiteral("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ad;;;WD)");
+
+QString UserBinSecurity(const QString& sid)
+{
+    return QStringLiteral("O:%1D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;%1)").arg(sid);
+}
+
+// What Explorer finds in a user's bin to show it as the Recycle Bin: UTF-16 with its mark,
+// hidden and system, as Windows writes it.
+bool WriteBinDesktopIni(const FolderHandle& bin)
+{
+    const QString text = QStringLiteral("\r\n[.ShellClassInfo]\r\nCLSID={645FF040-5081-101B-9F08-00AA002F954E}\r\n"
+                                        "LocalizedResourceName=@%SystemRoot%\\system32\\shell32.dll,-8964\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    UNICODE_STRING name{USHORT(22), USHORT(22), const_cast<wchar_t*>(L"desktop.ini")};
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &name, OBJ_CASE_INSENSITIVE, FolderHandleOf(bin), nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = nullptr;
+    if (NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &object, &status, nullptr,
+                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0, FILE_CREATE,
+                     FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0) < 0)
+        return false;
+    DWORD written = 0;
+    const bool done = WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr) && written == DWORD(bytes.size());
+    CloseHandle(file);
+    return done;
+}
+
+// The drive type of the volume an open entry is on: GetDriveTypeW of the folder the
+// volume is mounted at (a drive's root, a folder a volume is mounted in, a share), found
+// from where the entry is now; else of the volume's GUID root.
+UINT DriveTypeOf(HANDLE entry)
+{
+    for (const DWORD form : {DWORD(VOLUME_NAME_DOS), DWORD(VOLUME_NAME_GUID)}) {
+        std::wstring path(MAX_PATH, L'\0');
+        DWORD length = GetFinalPathNameByHandleW(entry, path.data(), DWORD(path.size()), form);
+        if (length >= path.size()) {
+            path.resize(length + 1);
+            length = GetFinalPathNameByHandleW(entry, path.data(), DWORD(path.size()), form);
+        }
+        if (length == 0 || length >= path.size())
+            continue;
+        path.resize(length);
+        std::wstring mountedAt(path.size() + 2, L'\0');
+        if (!GetVolumePathNameW(path.c_str(), mountedAt.data(), DWORD(mountedAt.size())))
+            continue;
+        mountedAt.resize(wcslen(mountedAt.c_str()));
+        const UINT type = GetDriveTypeW(mountedAt.c_str());
+        if (type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR)
+            return type;
+    }
+    return DRIVE_UNKNOWN;
+}
+
+// Why Windows keeps no Recycle Bin on the volume of an open folder; empty when it keeps
+// one. Asked of the volume itself, not of a path.
+QString VolumeProblem(HANDLE folder)
+{
+    FILE_REMOTE_PROTOCOL_INFO remote{};
+    const bool isRemote = GetFileInformationByHandleEx(folder, FileRemoteProtocolInfo, &remote, sizeof remote);
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1))
+        fileSystem[0] = 0;
+    return RecycleBinProblem(DriveTypeOf(folder), QString::fromWCharArray(fileSystem), isRemote);
 }
 
 bool IsBinName(QByteArrayView name)
@@ -287,6 +370,24 @@ struct Trash::State {
     QString sid = UserSid();
     std::map<quint64, Bin> bins;  // by volume
     QList<EntryId> binIds;        // the bins used, never to be cleaned
+    std::map<quint64, QString> volumeProblems; // why a volume has no bin, by volume ("": it has)
+    QList<QByteArray> changed;    // bins and folders changed: Explorer is told at the end
+
+    // Why the volume of folder has no bin (asked once a volume).
+    QString VolumeProblemOf(const FolderHandle& folder)
+    {
+        const quint64 volume = folder.MountId();
+        auto found = volumeProblems.find(volume);
+        if (found == volumeProblems.end())
+            found = volumeProblems.emplace(volume, VolumeProblem(FolderHandleOf(folder))).first;
+        return found->second;
+    }
+
+    void Changed(const QByteArray& path)
+    {
+        if (!path.isEmpty() && !changed.contains(path))
+            changed.append(path);
+    }
 };
 
 Trash::Trash()
@@ -294,7 +395,20 @@ Trash::Trash()
 {
 }
 
-Trash::~Trash() = default;
+Trash::~Trash()
+{
+    // Explorer's view of the Recycle Bin (a shell folder over every volume's bin) learns of
+    // the files added and taken out; its windows on plain folders watch those themselves.
+    for (const QByteArray& path : std::as_const(m_state->changed)) {
+        const std::wstring wide = WideName(path);
+        std::wstring native = wide;
+        for (wchar_t& c : native) {
+            if (c == L'/')
+                c = L'\\';
+        }
+        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, native.c_str(), nullptr);
+    }
+}
 
 void Trash::SetMoveHook(std::function<void()> hook)
 {
@@ -311,7 +425,7 @@ bool Trash::IsTrashFolder(const EntryId& id, QByteArrayView name, bool atMountTo
 bool Trash::MoveToTrash(const QString& path, QString* failure)
 {
     QByteArray name;
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = FileSystem::EncodeName(path);
     const FolderHandle folder = FolderHandle::OpenContaining(bytes, name);
     if (name.isEmpty() || !folder.IsOpen()) {
         if (failure)
@@ -367,15 +481,24 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
                 reason = QStringLiteral("the user's SID is unknown");
                 return failed();
             }
+            // Only where Windows keeps a bin itself: elsewhere one made here would hide the
+            // files where no Recycle Bin shows them.
+            reason = m_state->VolumeProblemOf(folder);
+            if (!reason.isEmpty())
+                return failed();
             Bin bin;
             const FolderHandle top = folder.MountTop();
-            const FolderHandle recycle = MakeFolder(top, L"$Recycle.Bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-            bin.folder = MakeFolder(recycle, m_state->sid.toStdWString(), 0);
+            const FolderHandle recycle = MakeFolder(top, L"$Recycle.Bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                                                    RecycleSecurity);
+            bool made = false;
+            bin.folder = MakeFolder(recycle, m_state->sid.toStdWString(), 0, UserBinSecurity(m_state->sid), &made);
             bin.path = bin.folder.RealPath();
             if (!bin.folder.IsOpen() || bin.path.isEmpty()) {
                 reason = QStringLiteral("the volume has no Recycle Bin that can be written");
                 return failed();
             }
+            if (made)
+                WriteBinDesktopIni(bin.folder); // without it Explorer still lists the bin's files
             m_state->binIds.append(recycle.Id());
             m_state->binIds.append(bin.folder.Id());
             found = m_state->bins.insert_or_assign(info.volume, std::move(bin)).first;
@@ -430,6 +553,7 @@ bool Trash::MoveToTrash(const FolderHandle& folder, const QByteArray& name, cons
             }
             if (placed)
                 *placed = {bin.path, ByteName(fileName.data(), fileName.size()), original};
+            m_state->Changed(bin.path);
             return true;
         }
         reason = ErrorText(ERROR_FILE_EXISTS);
@@ -446,6 +570,9 @@ bool Trash::CanTrashFrom(const FolderHandle& folder, QString& reason)
     const auto found = m_state->bins.find(folder.MountId());
     if (found != m_state->bins.end() && found->second.folder.IsOpen())
         return true;
+    reason = m_state->VolumeProblemOf(folder);
+    if (!reason.isEmpty())
+        return false;
     if (m_state->sid.isEmpty()) {
         reason = QStringLiteral("the user's SID is unknown");
         return false;
@@ -604,6 +731,10 @@ RestoreResult Trash::Restore(const TrashedEntry& entry, QString& reason)
             return RestoreResult::Failed;
         }
         RemoveEntry(bin, infoName);
+        {
+            const std::lock_guard lock(m_state->lock);
+            m_state->Changed(entry.trashFolder);
+        }
         return RestoreResult::Restored;
     } catch (...) {
         reason = QStringLiteral("out of memory");

@@ -374,6 +374,17 @@ Please wait a little longer.</translation>
     <message id="1194">
         <source>1194</source>
         <translation>No program was found to show the log file. It is here: %1</translation>
+    <message id="1171">
+        <source>1171</source>
+        <translation>Of them, Windows' own files (hidden and system, always kept): %1</translation>
+    </message>
+    <message id="1172">
+        <source>1172</source>
+        <translation>Online-only files: %1 (never downloaded and never read: their image size is not checked, so none goes as a small image)</translation>
+    </message>
+    <message id="1173">
+        <source>1173</source>
+        <translation>Marrowgate is already open with other rights (run as administrator, for example), so the folders cannot be handed to it. Close the open window and try again.</translation>
     </message>
     <message id="1300">
         <source>1300</source>

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QDir>
 #include <QtTest>
 
 // The drop label is a link: a click, Enter or Space opens the folder chooser, and the
@@ -145,8 +146,8 @@ void TestFolderChooser::chosenFoldersAreRunAsADrop()
         QVERIFY(!QFile::exists(folder + "/notes.txt"));
         QVERIFY(QFile::exists(folder + "/photo.jpg"));
     }
-    QVERIFY(f.memo().contains("Starting processing folder: " + one));
-    QVERIFY(f.memo().contains("Starting processing folder: " + two));
+    QVERIFY(f.memo().contains("Starting processing folder: " + QDir::toNativeSeparators(one)));
+    QVERIFY(f.memo().contains("Starting processing folder: " + QDir::toNativeSeparators(two)));
     QVERIFY(form.isVisible()); // a drop's run leaves the window open
 }
 
@@ -189,7 +190,8 @@ void TestFolderChooser::foldersChosenDuringARunWait()
     QCOMPARE(f.dialogs.boxes[2].caption, LoadStr(sConfirmCaption));
     QVERIFY(!QFile::exists(second + "/notes.txt"));
     const QStringList memo = f.memo();
-    QVERIFY(memo.indexOf("Finished processing folder: " + first) < memo.indexOf("Starting processing folder: " + second));
+    QVERIFY(memo.indexOf("Finished processing folder: " + QDir::toNativeSeparators(first))
+            < memo.indexOf("Starting processing folder: " + QDir::toNativeSeparators(second)));
 }
 
 void TestFolderChooser::realChooserTakesSeveralFolders()

@@ -2,6 +2,7 @@
 
 #include "core/ResourceStrings.h"
 
+#include <QDir>
 #include <QtTest>
 
 // What the window does with the folders a later start of the program hands over: they
@@ -115,7 +116,8 @@ void TestHandOver::handOverWaitsFor()
                                                          LoadStr(sConfirmCaption), LoadStr(sDoneCaption)}));
     QVERIFY(Cleaned(first) && Cleaned(second));
     const QStringList memo = f.memo();
-    QVERIFY(memo.indexOf("Finished processing folder: " + first) < memo.indexOf("Starting processing folder: " + second));
+    QVERIFY(memo.indexOf("Finished processing folder: " + QDir::toNativeSeparators(first))
+            < memo.indexOf("Starting processing folder: " + QDir::toNativeSeparators(second)));
 }
 
 void TestHandOver::commandLineRunComesFirst_data()

@@ -3,7 +3,11 @@
 
 #include "core/ProgramPaths.h"
 #include "engine/HeifSize.h"
+#include "engine/CleanupRun.h"
+#include "core/TextFunctions.h"
+#include "platform/FileSystem.h"
 #include "platform/FileSystemFaults.h"
+#include "platform/RecycleBin_win.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderReader.h"
 #include "platform/RegularFile.h"
@@ -14,7 +18,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +52,17 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void linksAreNeverEntered();
     void failuresSayWhy();
+    void listingFallsBackToPlainerKinds_data();
+    void listingFallsBackToPlainerKinds();
+    void readOnlyFilesAreRemoved_data();
+    void readOnlyFilesAreRemoved();
+    void systemEntriesStay();
+    void cloudFilesAreNeverRead();
+    void namesAreUtf8FromUtf16_data();
+    void namesAreUtf8FromUtf16();
+    void commandLineIsReadInUtf16();
+    void pathsAreShownWithBackslashes_data();
+    void pathsAreShownWithBackslashes();
 
     void recycledFileComesBack();
     void restoreReplacesNothing();
@@ -49,6 +70,9 @@ private Q_SLOTS:
     void restoreMakesMissingFolders();
     void foldersAreNotRecycled();
     void binCanBeUsedFromTheTestVolume();
+    void binOnlyWhereWindowsKeepsOne_data();
+    void binOnlyWhereWindowsKeepsOne();
+    void binMadeHereIsPrivate();
     void removedFolderIsMadeAgain_data();
     void removedFolderIsMadeAgain();
     void inPlaceIsSeenThroughRealFolders();
@@ -56,6 +80,7 @@ private Q_SLOTS:
     void markIsExclusive();
     void handOverReachesTheHolder();
     void nobodyListening();
+    void holderOutOfReachIsSaid();
 
     void regularFileRoundTrip();
     void regularFileRefusesWhatIsNoFile();
@@ -76,8 +101,19 @@ namespace {
 
 QByteArray Bytes(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileSystem::EncodeName(path);
 }
+
+// A PNG of the size given.
+bool WriteImage(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image.save(path, "PNG");
+}
+
+// The Windows attributes the tests give (winnt.h).
+constexpr int RecallOnDataAccess = 0x00400000;
 
 // The entries of a folder as its reader lists them: name -> kind.
 QMap<QByteArray, FolderReader::Kind> Listing(const FolderHandle& folder, QList<EntryId>* ids = nullptr)
@@ -375,6 +411,256 @@ void TestPlatformWin::failuresSayWhy()
     QVERIFY(closed.Error() != 0);
 }
 
+void TestPlatformWin::listingFallsBackToPlainerKinds_data()
+{
+    // The kinds of listing are asked richest first (128-bit ids, 64-bit ids, none with ids,
+    // the plainest); each row has one more of them refused, as some file systems refuse
+    // them (Wine itself refuses the first).
+    QTest::addColumn<int>("refused");
+    QTest::newRow("as the system answers") << 0;
+    QTest::newRow("first kind refused") << 1;
+    QTest::newRow("second kind refused") << 2;
+    QTest::newRow("third kind refused") << 3;
+}
+
+void TestPlatformWin::listingFallsBackToPlainerKinds()
+{
+    QFETCH(int, refused);
+    QVERIFY(QDir().mkpath(Path("k/sub")));
+    QVERIFY(WriteFile(Path("k/file.txt"), "x"));
+    QVERIFY(WriteFile(Path(QStringLiteral("k/写真.jpg")), "y"));
+    const FolderHandle k = FolderHandle::Open(Bytes(Path("k")));
+    EntryId sub;
+    bool isFolder = false;
+    QVERIFY(k.EntryInfo("sub", sub, isFolder));
+    std::optional<FileSystemFaults::Injection> refusal;
+    if (refused > 0)
+        refusal.emplace(FileSystemFaults::Call::ListKind, 1, refused);
+    QList<EntryId> ids;
+    const auto found = Listing(k, &ids);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.value("sub"), FolderReader::Kind::Folder);
+    QCOMPARE(found.value("file.txt"), FolderReader::Kind::File);
+    QCOMPARE(found.value(QStringLiteral("写真.jpg").toUtf8()), FolderReader::Kind::File);
+    // Whatever the kind, a folder's id is the folder's own: it is entered.
+    QCOMPARE(ids.size(), 1);
+    QCOMPARE(ids.first(), sub);
+    QVERIFY(k.OpenChild("sub", ids.first()).IsOpen());
+    if (refusal)
+        QVERIFY(refusal->Done());
+}
+
+void TestPlatformWin::readOnlyFilesAreRemoved_data()
+{
+    // Windows 10 1809 and later ignore the attribute when asked; before, and wherever the
+    // newer removal fails for any reason, the classic one is made with the attribute cleared.
+    QTest::addColumn<int>("newerRemovalFails");
+    QTest::newRow("as the system removes") << 0;
+    QTest::newRow("newer removal refused") << 87;
+    QTest::newRow("newer removal fails otherwise") << AccessDenied;
+}
+
+void TestPlatformWin::readOnlyFilesAreRemoved()
+{
+    QFETCH(int, newerRemovalFails);
+    QVERIFY(QDir().mkpath(Path("ro")));
+    QVERIFY(WriteFile(Path("ro/locked.txt"), "x"));
+    QVERIFY(WriteFile(Path("ro/plain.txt"), "y"));
+    QVERIFY(WindowsFiles::SetReadOnly(Path("ro/locked.txt"), true));
+    const FolderHandle ro = FolderHandle::Open(Bytes(Path("ro")));
+    std::optional<FileSystemFaults::Injection> fails;
+    if (newerRemovalFails)
+        fails.emplace(FileSystemFaults::Call::Dispose, 1, newerRemovalFails);
+    QCOMPARE(ro.DeleteFile("locked.txt"), 0);
+    QVERIFY(!QFileInfo::exists(Path("ro/locked.txt")));
+    if (fails)
+        QVERIFY(fails->Done());
+    QCOMPARE(ro.DeleteFile("plain.txt"), 0);
+    QVERIFY(!QFileInfo::exists(Path("ro/plain.txt")));
+    // The run in permanent mode: a read-only file goes as any other, and its folder after it.
+    QVERIFY(QDir().mkpath(Path("run/inner")));
+    QVERIFY(WriteFile(Path("run/inner/old.doc"), "z"));
+    QVERIFY(WindowsFiles::SetReadOnly(Path("run/inner/old.doc"), true));
+    RecordingObserver observer;
+    RunOptions options;
+    options.keepListText = QStringLiteral("jpg");
+    options.useTrash = false;
+    CleanupRun run(options, observer);
+    const QStringList keep{QStringLiteral("jpg")};
+    const RunCounters counters = run.ProcessFolder(Bytes(Path("run")), &keep);
+    QCOMPARE(counters.deleted, 1);
+    QCOMPARE(counters.failed, 0);
+    QVERIFY2(!QFileInfo::exists(Path("run/inner")), qPrintable(observer.lines.join(QLatin1Char('\n'))));
+}
+
+void TestPlatformWin::systemEntriesStay()
+{
+    // Windows' own files (hidden and system at once) and folders stay, unseen by the user:
+    // a folder holding only them is not empty. Hidden alone or system alone is no such mark.
+    QVERIFY(QDir().mkpath(Path("pics/only")));
+    QVERIFY(QDir().mkpath(Path("pics/System Volume Information")));
+    QVERIFY(WriteFile(Path("pics/System Volume Information/tracking.log"), "t"));
+    QVERIFY(WriteFile(Path("pics/desktop.ini"), "[.ShellClassInfo]"));
+    QVERIFY(WriteFile(Path("pics/only/Thumbs.db"), "thumbs"));
+    QVERIFY(WriteFile(Path("pics/hidden.tmp"), "h"));
+    QVERIFY(WriteFile(Path("pics/system.tmp"), "s"));
+    QVERIFY(WriteFile(Path("pics/photo.jpg"), "p"));
+    for (const char* marked : {"pics/desktop.ini", "pics/only/Thumbs.db", "pics/System Volume Information"})
+        QVERIFY(WindowsFiles::SetHiddenSystem(Path(marked)));
+    QVERIFY(WindowsFiles::SetHidden(Path("pics/hidden.tmp")));
+    QVERIFY(WindowsFiles::SetSystem(Path("pics/system.tmp")));
+
+    const auto found = Listing(FolderHandle::Open(Bytes(Path("pics"))));
+    QCOMPARE(found.value("desktop.ini"), FolderReader::Kind::System);
+    QCOMPARE(found.value("System Volume Information"), FolderReader::Kind::System);
+    QCOMPARE(found.value("hidden.tmp"), FolderReader::Kind::File);
+    QCOMPARE(found.value("system.tmp"), FolderReader::Kind::File);
+
+    RecordingObserver observer;
+    RunOptions options;
+    options.keepListText = QStringLiteral("jpg");
+    options.useTrash = false;
+    CleanupRun run(options, observer);
+    const std::optional<FolderPreview> preview = run.Preview(Bytes(Path("pics")));
+    QVERIFY(preview);
+    QCOMPARE(preview->goes, 2);         // hidden.tmp, system.tmp
+    QCOMPARE(preview->systemEntries, 3); // desktop.ini, the folder, Thumbs.db
+    QCOMPARE(preview->stays, 4);        // those and photo.jpg
+    QCOMPARE(preview->folders, 0);      // "only" holds Windows' own file
+    QVERIFY(!preview->staysByExtension.contains(QStringLiteral("ini")));
+
+    const QStringList keep{QStringLiteral("jpg")};
+    const RunCounters counters = run.ProcessFolder(Bytes(Path("pics")), &keep);
+    QCOMPARE(counters.deleted, 2);
+    QCOMPARE(counters.failed, 0);
+    QCOMPARE(counters.files, preview->files);
+    QVERIFY(QFileInfo::exists(Path("pics/desktop.ini")));
+    QVERIFY(QFileInfo::exists(Path("pics/only/Thumbs.db")));
+    QVERIFY(QFileInfo::exists(Path("pics/System Volume Information/tracking.log"))); // never entered
+    QVERIFY(!QFileInfo::exists(Path("pics/hidden.tmp")));
+}
+
+void TestPlatformWin::cloudFilesAreNeverRead()
+{
+    // An online-only file (OneDrive's) must not be downloaded: its image size is not read,
+    // so a small image stays, and the preview counts it. Wine keeps no cloud attributes:
+    // the listing is told the attribute instead.
+    QVERIFY(QDir().mkpath(Path("cloud")));
+    QVERIFY(WriteImage(Path("cloud/tiny.png"), 8, 8));
+    QVERIFY(WriteImage(Path("cloud/also-tiny.png"), 8, 8));
+    RunOptions options;
+    options.keepListText = QStringLiteral("png");
+    options.useTrash = false;
+    options.deleteSmallImages = true;
+    options.minWidth = 100;
+    options.minHeight = 100;
+    RecordingObserver observer;
+    CleanupRun run(options, observer);
+    {
+        const FileSystemFaults::Injection online(FileSystemFaults::Call::EntryAttributes, 1, RecallOnDataAccess);
+        const std::optional<FolderPreview> preview = run.Preview(Bytes(Path("cloud")));
+        QVERIFY(preview);
+        QCOMPARE(preview->placeholders, 1);
+        QCOMPARE(preview->smallImages, 1); // the other one, read as usual
+        QCOMPARE(preview->stays, 1);
+    }
+    {
+        const FileSystemFaults::Injection online(FileSystemFaults::Call::EntryAttributes, 1, RecallOnDataAccess);
+        const QStringList keep{QStringLiteral("png")};
+        const RunCounters counters = run.ProcessFolder(Bytes(Path("cloud")), &keep);
+        QCOMPARE(counters.deleted, 1);
+    }
+    QCOMPARE(Entries(Path("cloud")).size(), 1); // the one not read stays
+    // Without the mark it is read, and goes.
+    const std::optional<FolderPreview> again = run.Preview(Bytes(Path("cloud")));
+    QVERIFY(again);
+    QCOMPARE(again->placeholders, 0);
+    QCOMPARE(again->smallImages, 1);
+}
+
+void TestPlatformWin::namesAreUtf8FromUtf16_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("onDisk"); // Wine cannot put a lone surrogate in a Unix name
+    QTest::newRow("Japanese") << QStringLiteral("写真フォルダ") << true;
+    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x93\xB7 photos") << true;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << !WindowsFiles::RunningUnderWine();
+}
+
+void TestPlatformWin::namesAreUtf8FromUtf16()
+{
+    // Never the ANSI code page: UTF-8 whatever the system's code page, and every UTF-16
+    // name (a lone surrogate too) comes back as it was.
+    QFETCH(QString, name);
+    const QByteArray bytes = FileSystem::EncodeName(name);
+    if (!name.contains(QChar(0xD800)))
+        QCOMPARE(bytes, name.toUtf8());
+    QCOMPARE(FileSystem::DecodeName(bytes), name);
+    QFETCH(bool, onDisk);
+    if (!onDisk)
+        return;
+    QVERIFY(QDir().mkpath(Path(name)));
+    QVERIFY(WriteFile(Path(name + QStringLiteral("/f.txt")), "x"));
+    const FolderHandle folder = FolderHandle::Open(Bytes(Path(name)));
+    QVERIFY(folder.IsOpen());
+    QCOMPARE(folder.EntrySize("f.txt"), qint64(1));
+    QCOMPARE(Listing(FolderHandle::Open(Bytes(m_dir->path()))).keys(), QList<QByteArray>{bytes});
+    // A drop names it by a file: URL.
+    QCOMPARE(FileSystem::DroppedPath(QUrl::fromLocalFile(Path(name))), Bytes(Path(name)));
+}
+
+void TestPlatformWin::commandLineIsReadInUtf16()
+{
+    // The tool is given a Japanese folder on its command line: the name arrives whole
+    // whatever the ANSI code page (the C runtime's argv has it only where that page is
+    // UTF-8), and is shown with backslashes.
+    const QString folder = Path(QStringLiteral("写真の整理"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(WriteFile(folder + QStringLiteral("/a.tmp"), "x"));
+    QProcess cli;
+    cli.start(QStringLiteral(MRGT_CLI_BINARY), {QStringLiteral("--dry-run"), QStringLiteral("--json"), QStringLiteral("--no-log"),
+                                                  QStringLiteral("-k"), QStringLiteral("jpg"), QDir::toNativeSeparators(folder)});
+    QVERIFY(cli.waitForFinished(60000));
+    const QByteArray output = cli.readAllStandardOutput();
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const QJsonObject report = QJsonDocument::fromJson(output).object();
+    const QJsonObject shown = report.value(QStringLiteral("preview")).toObject().value(QStringLiteral("folders")).toArray().first().toObject();
+    QCOMPARE(shown.value(QStringLiteral("path")).toString(), QDir::toNativeSeparators(folder));
+    QCOMPARE(shown.value(QStringLiteral("goes")).toInt(), 1);
+}
+
+void TestPlatformWin::pathsAreShownWithBackslashes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("slashes") << QByteArray("C:/Users/me/写真") << QStringLiteral("C:\\Users\\me\\写真");
+    QTest::newRow("mixed") << QByteArray("C:\\work/a\\b.txt") << QStringLiteral("C:\\work\\a\\b.txt");
+    QTest::newRow("share") << QByteArray("//server/share/x") << QStringLiteral("\\\\server\\share\\x");
+    QTest::newRow("escaped among them") << QByteArray("C:/a\xE2\x80\xAE/b") << QStringLiteral("C:\\a\\u{202E}\\b");
+}
+
+void TestPlatformWin::pathsAreShownWithBackslashes()
+{
+    // A backslash is the separator, never part of a name: shown once, as Explorer shows it.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(ShowName(bytes), shown);
+    QCOMPARE(ShowChild(QStringLiteral("D:\\"), "x.txt"), QStringLiteral("D:\\x.txt"));
+    QCOMPARE(ShowChild(QStringLiteral("D:\\photos"), "x.txt"), QStringLiteral("D:\\photos\\x.txt"));
+    // The walk's log lines name each file that way.
+    QVERIFY(QDir().mkpath(Path("shown/sub")));
+    QVERIFY(WriteFile(Path("shown/sub/gone.tmp"), "x"));
+    RecordingObserver observer;
+    RunOptions options;
+    options.keepListText = QStringLiteral("jpg");
+    options.useTrash = false;
+    CleanupRun run(options, observer);
+    const QStringList keep{QStringLiteral("jpg")};
+    run.ProcessFolder(Bytes(Path("shown")), &keep);
+    QVERIFY2(observer.lines.contains(QStringLiteral("Deleted: ") + QDir::toNativeSeparators(Path("shown/sub/gone.tmp"))),
+             qPrintable(observer.lines.join(QLatin1Char('\n'))));
+}
+
 void TestPlatformWin::recycledFileComesBack()
 {
     QVERIFY(QDir().mkpath(Path("t")));
@@ -479,6 +765,62 @@ void TestPlatformWin::binCanBeUsedFromTheTestVolume()
     QVERIFY(WriteFile(Path("used.txt"), "u"));
     QVERIFY(fresh.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "used.txt", Bytes(Path("used.txt"))));
     QVERIFY2(fresh.CanTrashFrom(FolderHandle::Open(Bytes(m_dir->path())), reason), qPrintable(reason));
+}
+
+void TestPlatformWin::binOnlyWhereWindowsKeepsOne_data()
+{
+    QTest::addColumn<uint>("driveType");
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<bool>("hasBin");
+    QTest::newRow("local NTFS disk") << uint(FileSystem::DriveFixed) << "NTFS" << false << true;
+    QTest::newRow("Dev Drive (ReFS)") << uint(FileSystem::DriveFixed) << "ReFS" << false << true;
+    QTest::newRow("camera card") << uint(FileSystem::DriveRemovable) << "exFAT" << false << false;
+    QTest::newRow("USB stick formatted NTFS") << uint(FileSystem::DriveRemovable) << "NTFS" << false << false;
+    QTest::newRow("fixed disk formatted FAT32") << uint(FileSystem::DriveFixed) << "FAT32" << false << false;
+    QTest::newRow("mapped network drive") << uint(FileSystem::DriveRemote) << "NTFS" << true << false;
+    QTest::newRow("share seen as fixed") << uint(FileSystem::DriveFixed) << "NTFS" << true << false;
+    QTest::newRow("optical disc") << uint(FileSystem::DriveCdRom) << "UDF" << false << false;
+    QTest::newRow("RAM disk") << uint(FileSystem::DriveRamDisk) << "NTFS" << false << false;
+    QTest::newRow("unknown") << uint(FileSystem::DriveUnknown) << "" << false << false;
+}
+
+void TestPlatformWin::binOnlyWhereWindowsKeepsOne()
+{
+    // Where Explorer deletes for good, there is no bin to make: the files would vanish
+    // from sight and never free their room.
+    QFETCH(uint, driveType);
+    QFETCH(QString, fileSystem);
+    QFETCH(bool, remote);
+    QFETCH(bool, hasBin);
+    const QString problem = FileSystem::RecycleBinProblem(driveType, fileSystem, remote);
+    QCOMPARE(problem.isEmpty(), hasBin);
+}
+
+void TestPlatformWin::binMadeHereIsPrivate()
+{
+    // A bin this program makes has the access list Windows gives one (the user, SYSTEM and
+    // the administrators; nothing passed on from the volume's top) and its desktop.ini.
+    QVERIFY(WriteFile(Path("private.txt"), "p"));
+    Trash trash;
+    TrashedEntry placed;
+    QVERIFY(trash.MoveToTrash(FolderHandle::Open(Bytes(m_dir->path())), "private.txt", Bytes(Path("private.txt")), &placed));
+    const QString bin = QString::fromUtf8(placed.trashFolder);
+    const QString ini = bin + QStringLiteral("/desktop.ini");
+    if (!QFileInfo::exists(ini))
+        QSKIP("this bin was made before, by another program or an earlier version: its access list is not ours");
+    QCOMPARE(WindowsFiles::Attributes(ini) & 0x6u, 0x6u); // hidden and system
+    QVERIFY(ReadFile(ini).startsWith("\xFF\xFE")); // UTF-16, as Windows writes it
+    QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t*>(ReadFile(ini).constData() + 2))
+                .contains(QStringLiteral("{645FF040-5081-101B-9F08-00AA002F954E}")));
+    const QString access = WindowsFiles::AccessList(bin);
+    if (!access.startsWith(QStringLiteral("D:P")) && WindowsFiles::RunningUnderWine())
+        QSKIP("Wine does not keep the access list a folder is made with (NtCreateFile's security descriptor)");
+    QVERIFY2(access.startsWith(QStringLiteral("D:P")), qPrintable(access)); // protected: nothing inherited
+    for (const QString& who : {QStringLiteral("SY"), QStringLiteral("BA"), WindowsFiles::UserSid()})
+        QVERIFY2(access.contains(QStringLiteral(";;;") + who + QLatin1Char(')')), qPrintable(access));
+    QCOMPARE(access.count(QStringLiteral("(A;")), 3);
+    QVERIFY(!access.contains(QStringLiteral(";;;WD)")) && !access.contains(QStringLiteral(";;;BU)")));
 }
 
 void TestPlatformWin::removedFolderIsMadeAgain_data()
@@ -593,6 +935,21 @@ void TestPlatformWin::nobodyListening()
     QVERIFY(holder.Listen([](const QList<QByteArray>&) { return true; }));
     holder.StopListening();
     QCOMPARE(later.HandOver({"x"}, 2000), SingleInstance::HandOverResult::TryAgain);
+}
+
+void TestPlatformWin::holderOutOfReachIsSaid()
+{
+    // A window run as administrator: its pipe is there, but this process may not open it.
+    // That is said at once (the start shows a box), not tried again for seconds.
+    const WindowsFiles::ClosedPipe closed(QStringLiteral("MRGT-elevated-") + WindowsFiles::UserSid());
+    QVERIFY(closed.isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    const SingleInstance::HandOverResult result = SingleInstance(QStringLiteral("MRGT-elevated")).HandOver({"x"}, 5000);
+    if (result != SingleInstance::HandOverResult::Refused && WindowsFiles::RunningUnderWine())
+        QSKIP("Wine does not check the access list of a named pipe");
+    QCOMPARE(result, SingleInstance::HandOverResult::Refused);
+    QVERIFY(clock.elapsed() < 4000);
 }
 
 void TestPlatformWin::regularFileRoundTrip()

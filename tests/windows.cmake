@@ -73,6 +73,9 @@ endfunction()
 add_custom_target(windows_tests)
 
 mrgt_test(tst_platformwin SOURCES tst_platformwin.cpp support/WindowsFiles.cpp support/WindowsFiles.h)
+# It runs marrowgate-cli with a name outside the ANSI code page on its command line.
+target_compile_definitions(tst_platformwin PRIVATE MRGT_CLI_BINARY="$<TARGET_FILE:marrowgate-cli>")
+add_dependencies(tst_platformwin marrowgate-cli)
 mrgt_test(tst_textfunctions SOURCES tst_textfunctions.cpp)
 mrgt_test(tst_textlines SOURCES tst_textlines.cpp)
 mrgt_test(tst_keeplist SOURCES tst_keeplist.cpp)

@@ -7,6 +7,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace WindowsFiles {
 
@@ -31,6 +33,61 @@ bool SetReadOnly(const QString& path, bool readOnly)
     return SetFileAttributesW(Native(path).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
 }
 
+bool SetHiddenSystem(const QString& path)
+{
+    return SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+bool SetHidden(const QString& path)
+{
+    return SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+
+bool SetSystem(const QString& path)
+{
+    return SetFileAttributesW(Native(path).c_str(), FILE_ATTRIBUTE_SYSTEM);
+}
+
+unsigned long Attributes(const QString& path)
+{
+    return GetFileAttributesW(Native(path).c_str());
+}
+
+QString AccessList(const QString& path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(Native(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return QString();
+    wchar_t* text = nullptr;
+    QString sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+        sddl = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+QString UserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return QString();
+    char buffer[256];
+    DWORD size = 0;
+    QString sid;
+    wchar_t* text = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)
+        && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        sid = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
 bool RunningUnderWine()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -50,6 +107,39 @@ HeldOpen::~HeldOpen()
 }
 
 bool HeldOpen::isOpen() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+void* MakeClosedPipe(const QString& name)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1, &descriptor, nullptr))
+        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+    const std::wstring path = (QStringLiteral("\\\\.\\pipe\\") + name).toStdWString();
+    const HANDLE pipe = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE,
+                                         PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &security);
+    LocalFree(descriptor);
+    return pipe;
+}
+
+} // namespace
+
+ClosedPipe::ClosedPipe(const QString& name)
+    : m_handle(MakeClosedPipe(name))
+{
+}
+
+ClosedPipe::~ClosedPipe()
+{
+    if (isOpen())
+        CloseHandle(m_handle);
+}
+
+bool ClosedPipe::isOpen() const
 {
     return m_handle != INVALID_HANDLE_VALUE;
 }
