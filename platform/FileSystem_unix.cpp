@@ -19,6 +19,11 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
+const char* LineEnd()
+{
+    return "\n";
+}
+
 void RaiseOpenFileLimit()
 {
     rlimit limit{};

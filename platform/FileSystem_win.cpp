@@ -40,6 +40,11 @@ QString ErrorText(int error)
     return text;
 }
 
+const char* LineEnd()
+{
+    return "\r\n";
+}
+
 // Folders are held as kernel handles, which have no per-process limit to raise (only the
 // system's memory bounds them); the C runtime's _setmaxstdio limits its FILE streams,
 // which this layer never uses.
