@@ -2,7 +2,8 @@
 # The program runs under Wine with nothing on the DLL search path but its own folder, so a
 # DLL missing from the package makes it fail; its windows show on the X server of $DISPLAY.
 #   needs: root (the source folder), MRGT_WINE_PREFIX, MRGT_WINDOWS_QT, test_name
-export WINEPREFIX=$MRGT_WINE_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPATH=
+# winemenubuilder is off: it would copy Start-menu entries into the Unix desktop's menus.
+export WINEPREFIX=$MRGT_WINE_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEPATH=
 export MRGT_WINE_OWN_DLLS_ONLY=1
 
 fail() { echo "$test_name: $*" >&2; exit 1; }

@@ -34,6 +34,18 @@ iconv -f UTF-8 -t UTF-8 "$program/ReadMe.txt" | grep -qF 'move English\MRGT.ENU 
     || fail "ReadMe.txt does not say how to switch to English"
 crlf_only "$program/ReadMe.txt" || fail "ReadMe.txt has lines without CR LF"
 
+# Each program's resources, as windres reads them back: the icon, the manifest and the version.
+project_version=$(basename "$program" | sed 's/^Marrowgate-\(.*\)-win64$/\1/')
+for exe in MRGT marrowgate-cli; do
+    resources=$(x86_64-w64-mingw32-windres -i "$program/$exe.exe" -O rc 2>&1) || fail "windres cannot read $exe.exe: $resources"
+    grep -q '^1 14 /\* RT_GROUP_ICON' <<<"$resources" || fail "$exe.exe has no icon"
+    grep -q '^1 24' <<<"$resources" || fail "$exe.exe has no manifest"
+    for value in "\"ProductName\", \"Marrowgate\"" "\"ProductVersion\", \"$project_version\"" \
+                 "\"OriginalFilename\", \"$exe.exe\"" '"FileDescription", "Marrowgate'; do
+        grep -qF "VALUE $value" <<<"$resources" || fail "$exe.exe's version resource lacks $value"
+    done
+done
+
 version=$(MRGT_WINE_OWN_DLLS_ONLY=1 "$root/scripts/wine-run.sh" "$program/marrowgate-cli.exe" --version 2>&1 | tr -d '\r') \
     || fail "marrowgate-cli.exe does not run from the zip: $version"
 case $version in *[0-9].[0-9]*) ;; *) fail "marrowgate-cli.exe --version says '$version'" ;; esac

@@ -129,8 +129,10 @@ Section Uninstall
     Delete "$INSTDIR\mrgt_log.txt"
     Delete "$INSTDIR\mrgt_undo.txt"
     Delete "$INSTDIR\Uninstall.exe"
-    ; Only when empty: what the user put there stays.
+    ; Only when empty: what the user put there stays. So does %LOCALAPPDATA%\Programs, the
+    ; per-user programs' folder, unless it is empty (this install made it then).
     RMDir "$INSTDIR"
+    RMDir "$LOCALAPPDATA\Programs"
 
     Delete "$SMPROGRAMS\Marrowgate.lnk"
     Delete "$SENDTO\Marrowgate.lnk"
