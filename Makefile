@@ -99,7 +99,9 @@ windows-configure: windows-toolchain
 	@test -f $(WINDOWS_BUILD)/CMakeCache.txt || cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64-x86_64.cmake -DMRGT_WINDOWS_QT="$(WINDOWS_QT)"
 
-# MRGT.exe, MRGT.ENU, the portable folder and $(WINDOWS_BUILD)/Marrowgate-VERSION-win64.zip.
+# MRGT.exe, marrowgate-cli.exe, MRGT.ENU, the portable folder, its zip
+# $(WINDOWS_BUILD)/Marrowgate-VERSION-win64.zip and the installer
+# $(WINDOWS_BUILD)/Marrowgate-VERSION-win64-setup.exe (README: Windows).
 windows: windows-configure
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 

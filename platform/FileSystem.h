@@ -11,6 +11,10 @@ namespace FileSystem {
 // The system's text for one of its error numbers ("Permission denied").
 QString ErrorText(int error);
 
+// The line end of the text files the program makes (settings.ini): "\n" on Linux, "\r\n" on
+// Windows, as Notepad and the profile functions write them there.
+const char* LineEnd();
+
 // The longest name a folder entry holds, in bytes of the name as this layer gives it
 // (Linux: NAME_MAX; Windows: 255 UTF-16 units, which never take fewer bytes in UTF-8).
 constexpr int NameMaxBytes = 255;

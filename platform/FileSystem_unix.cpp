@@ -52,6 +52,11 @@ QList<QByteArray> CommandLine(int argc, char** argv)
     return arguments;
 }
 
+const char* LineEnd()
+{
+    return "\n";
+}
+
 void RaiseOpenFileLimit()
 {
     rlimit limit{};

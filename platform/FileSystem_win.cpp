@@ -102,6 +102,11 @@ QString RecycleBinProblem(unsigned driveType, const QString& fileSystem, bool re
     return QString();
 }
 
+const char* LineEnd()
+{
+    return "\r\n";
+}
+
 // Folders are held as kernel handles, which have no per-process limit to raise (only the
 // system's memory bounds them); the C runtime's _setmaxstdio limits its FILE streams,
 // which this layer never uses.

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/RegularFile.h"
 
 #include <QList>
@@ -41,7 +42,7 @@ struct Contents {
     QByteArray head; // byte-order mark
     QList<Line> lines;
     QByteArray tail; // an odd last byte of a UTF-16 file
-    QString lineEnd = QStringLiteral("\n");
+    QString lineEnd = QString::fromLatin1(FileSystem::LineEnd()); // a file without line ends takes the system's
 
     QByteArray Encode(QStringView text) const
     {

@@ -12,8 +12,9 @@
 // - a write changes only the value of its key, or adds its key after the last key of
 //   its section, or adds its section at the end; every other line stays as it was,
 //   byte for byte, comments and blank lines included.
-// Files we create are UTF-8 with LF line ends. A file that starts with a UTF-16 LE
-// byte-order mark stays UTF-16 LE; lines we add to a file take its first line end.
+// Files we create are UTF-8 with the system's line ends (FileSystem::LineEnd(): LF on Linux,
+// CRLF on Windows). A file that starts with a UTF-16 LE byte-order mark stays UTF-16 LE;
+// lines we add to a file take its first line end.
 //
 // The file is read once, when the object is made, and only when it is a regular file (a link
 // to one is followed) of at most MaxFileSize bytes; anything else reads as empty and is never

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The tools for building and testing Marrowgate for Windows on Debian 12: the MinGW-w64
-# cross compiler, Wine, and Qt 6.4.2 (qtbase, qtimageformats) cross-built for Windows into a
+# cross compiler, NSIS (makensis, for the installer), Wine, and Qt 6.4.2 (qtbase, qtimageformats) cross-built for Windows into a
 # cache folder, once. A ready copy built by the same recipe (../shared/windows, or
 # MRGT_WINDOWS_QT_TARBALL) is unpacked instead when there is one: it saves the hour and a
 # half a build from source takes on two cores.
@@ -43,7 +43,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # --- packages, only those missing ---------------------------------------------------------
 packages=(
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  g++-mingw-w64-x86-64-posix mingw-w64-tools nsis wine wine64
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n cmake ninja-build xvfb xauth xdotool imagemagick
 )

@@ -17,7 +17,8 @@
 #   tst_loglines tst_logmemo   heap measured through mallinfo2
 #   tst_httpget tst_sponsoredlink   an HTTPS server run by the openssl command
 #   tst_startup tst_endtoend   the Linux program run on Xvfb with X11 tools; windows_zip
-#       (below) runs the Windows program from its zip under Wine and Xvfb instead
+#       and windows_installer (below) run the Windows program from its zip and from its
+#       installed place under Wine and Xvfb instead
 # Each test runs under Wine, in a private prefix of this build folder (made on first use).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 set(wine_environment "MRGT_WINE_PREFIX=${CMAKE_BINARY_DIR}/wine;MRGT_WINDOWS_QT=${MRGT_WINDOWS_QT}")
@@ -86,8 +87,14 @@ mrgt_test(tst_mainwindow SOURCES tst_mainwindow.cpp WINDOW)
 mrgt_test(tst_folderchooser SOURCES tst_folderchooser.cpp WINDOW)
 mrgt_test(tst_handover SOURCES tst_handover.cpp WINDOW)
 
-# The zip as a user gets it, under Wine and Xvfb: it cleans a folder to the Recycle Bin and
-# for good. It ends the prefix's processes between its runs, so it runs alone.
+# The zip and the installer as a user gets them, under Wine and Xvfb, with nothing on the DLL
+# search path but the program's own folder: the zip's program cleans a folder to the Recycle
+# Bin and for good (it ends the shared prefix's processes between its runs, so it runs alone);
+# the installer installs, cleans folders given by "Send to" and the folder menu, and
+# uninstalls, in a fresh prefix of its own.
 add_test(NAME windows_zip COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows-zip.sh ${CMAKE_BINARY_DIR}
     ${CMAKE_BINARY_DIR}/Marrowgate-${PROJECT_VERSION}-win64.zip)
 set_tests_properties(windows_zip PROPERTIES ENVIRONMENT "${wine_environment}" RUN_SERIAL ON TIMEOUT 900)
+add_test(NAME windows_installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows-installer.sh ${CMAKE_BINARY_DIR}
+    ${CMAKE_BINARY_DIR}/Marrowgate-${PROJECT_VERSION}-win64-setup.exe)
+set_tests_properties(windows_installer PROPERTIES ENVIRONMENT "MRGT_WINDOWS_QT=${MRGT_WINDOWS_QT}" TIMEOUT 900)
