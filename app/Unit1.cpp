@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Accessibility.h"
+#include "app/ErrorBox.h"
 #include "app/InputFields.h"
 #include "app/LinkLabel.h"
 #include "app/LogMemo.h"
@@ -131,6 +132,8 @@ void SetBannerColour(QLabel* banner, const QColor& colour)
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
+    // The window is the host that shows what goes wrong: in the standard error box.
+    ReportErrorsInBoxes();
     // The form is built in the language it will be shown in: the English module, when it
     // lies next to the program (or, installed, for a user whose language is not
     // Japanese), is switched in before any control is made.

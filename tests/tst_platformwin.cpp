@@ -3,6 +3,7 @@
 
 #include "core/ProgramPaths.h"
 #include "engine/HeifSize.h"
+#include "engine/ImageSizeReader.h"
 #include "platform/FileSystemFaults.h"
 #include "platform/FolderHandle.h"
 #include "platform/FolderReader.h"
@@ -718,7 +719,8 @@ void TestPlatformWin::heifSizeIsThePrimaryItems()
     QFETCH(QSize, size);
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(HeifSize(buffer), size);
+    HeaderReader reader(buffer);
+    QCOMPARE(HeifSize(reader), size);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWin)
