@@ -81,7 +81,8 @@ uninstall:
 	folder=$$(dirname "$$(head -n 1 "$$manifest")"); sudo=; [ -w "$$folder" ] || sudo=sudo; \
 	$$sudo cmake -DMANIFEST="$$manifest" -P packaging/Uninstall.cmake && rm -f "$$manifest"
 
-# The Debian package: $(BUILD)/marrowgate_VERSION_ARCH.deb
+# The Debian packages, from one build: $(BUILD)/marrowgate_VERSION_ARCH.deb (the window
+# program) and $(BUILD)/marrowgate-cli_VERSION_ARCH.deb (the tool).
 package: build
 	cd $(BUILD) && cpack -G DEB
 

@@ -327,7 +327,7 @@ QSize BmpSize(HeaderReader& file)
 
 namespace {
 
-constexpr qint64 WebpHead = 40; // what Qt's reader gives libwebp: sizeof(WebPBitstreamFeatures)
+constexpr qint64 WebpHead = 40; // what Qt's reader peeks for libwebp: sizeof(WebPBitstreamFeatures)
 
 quint32 Le24(const uchar* bytes)
 {
@@ -360,19 +360,21 @@ QSize Vp8lSize(const uchar* data, qint64 count)
 
 } // namespace
 
-// libwebp's WebPGetFeatures over the first 40 bytes, as Qt's reader calls it: the RIFF
-// header, an extended header's canvas (enough when the image's own header lies past the
-// bytes given, and the answer for an animation), else the VP8 or VP8L frame header.
+// libwebp's WebPGetFeatures over the first 40 bytes (or the whole of a shorter file), as
+// Qt's reader calls it: the RIFF header, an extended header's canvas (enough when the
+// image's own header lies past the bytes given, and the answer for an animation), else the
+// VP8 or VP8L frame header.
 QSize WebpSize(HeaderReader& file)
 {
-    const uchar* head = file.At(0, WebpHead);
-    if (!head)
+    const qint64 given = qMin(WebpHead, file.Size()); // a shorter file is given whole
+    const uchar* head = file.At(0, given);
+    if (!head || given < 12)
         return {};
     const quint32 riffSize = qFromLittleEndian<quint32>(head + 4);
     if (riffSize < 12 || riffSize > 0xfffffff6u)
         return {};
     const uchar* data = head + 12;
-    qint64 left = qMin<qint64>(WebpHead, qint64(riffSize) + 8) - 12;
+    qint64 left = qMin<qint64>(given, qint64(riffSize) + 8) - 12;
 
     QSize canvas;
     if (left >= 8 && Is(data, "VP8X")) {

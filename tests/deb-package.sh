@@ -86,12 +86,15 @@ check_common "$cli" marrowgate-cli
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libc6 libstdc++6; do
   versioned "$gui" "$library"
 done
-for package in qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins qt6-translations-l10n; do
+for package in qt6-qpa-plugins qt6-wayland qt6-translations-l10n; do
   [ -n "$(relation "$gui" "$package")" ] || fail "marrowgate: Depends lacks $package: $(dpkg-deb -f "$gui" Depends)"
 done
 grep -qxF 'fonts-ipafont-gothic | fonts-japanese-gothic' <<<"$(depends_of "$gui")" \
   || fail "marrowgate: Depends lacks a Japanese font: $(dpkg-deb -f "$gui" Depends)"
-[ -z "$(relation "$gui" libheif1)" ] || fail "marrowgate depends on libheif1, which it no longer links"
+# Image sizes are the engine's own work: no libheif, no image-format plugins.
+for package in libheif1 qt6-image-formats-plugins; do
+  [ -z "$(relation "$gui" "$package")" ] || fail "marrowgate depends on $package, which it does not use"
+done
 
 # The tool: QtCore and the C++ runtime, nothing of the desktop.
 for library in libqt6core6 libc6 libstdc++6; do

@@ -434,6 +434,7 @@ void TestImageSize::initTestCase()
     make("webp-icc.webp", Encoded(profiled, "webp"));
     QVERIFY(Run("convert", {"-delay", "10", path("odd.png"), path("odd.png"), path("webp-animated.webp")}));
     make("webp-39-bytes.webp", ReadFile(path("odd.webp")).left(39));
+    make("webp-29-bytes.webp", ReadFile(path("odd.webp")).left(29));
     make("webp-riff-too-small.webp", Patched(ReadFile(path("odd.webp")), 4, LittleEndian32(4)));
     make("webp-key-frame-missing.webp", [&] {
         QByteArray bytes = ReadFile(path("odd.webp"));
@@ -572,7 +573,7 @@ void TestImageSize::answersAsTheDecoders_data()
         "bmp-v5.bmp", "bmp-v3.bmp", "bmp-os2.bmp", "bmp-too-large.bmp", "bmp-7-bits.bmp", "bmp-two-planes.bmp",
         "bmp-rle-24.bmp", "bmp-no-width.bmp",
         "webp-lossless.webp", "webp-alpha.webp", "webp-canvas-differs.webp", "webp-icc.webp", "webp-animated.webp",
-        "webp-39-bytes.webp", "webp-riff-too-small.webp", "webp-key-frame-missing.webp"};
+        "webp-39-bytes.webp", "webp-29-bytes.webp", "webp-riff-too-small.webp", "webp-key-frame-missing.webp"};
     for (const QString& name : qtFiles)
         QTest::newRow(qPrintable(name)) << name << Oracle::QtHeader;
     QTest::newRow("bmp-top-down.bmp") << "bmp-top-down.bmp" << Oracle::Decoded;
