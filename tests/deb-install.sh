@@ -47,7 +47,7 @@ cp "$tmp/out/$deb" "$root/tmp/$deb"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$deb" >"$tmp/install.log" 2>&1 \
   || { tail -n 20 "$tmp/install.log" >&2; fail "apt-get could not install $deb"; }
 added=$(LC_ALL=C comm -13 <(echo "$before") <(installed))
-unwanted=$(grep -E '^(libqt6(gui|widgets|network|dbus|opengl)|qt6-|libx11|libxcb|libwayland|libgl|libegl|libopengl|libfontconfig|libfreetype|libdbus-1|libheif|fonts-)' \
+unwanted=$(grep -E '^(libqt6(gui|widgets|network|dbus|opengl)|qt6-|libx11|libxcb|libwayland|libgl1|libglx|libgles|libegl|libopengl|libfontconfig|libfreetype|libdbus-1|libheif|fonts-)' \
   <<<"$added" || true)
 [ -z "$unwanted" ] || fail "installing marrowgate-cli brought in $(tr '\n' ' ' <<<"$unwanted")"
 missing=$(in_root ldd /usr/bin/marrowgate-cli | grep 'not found' || true)
@@ -64,7 +64,9 @@ in_root /usr/bin/marrowgate-cli -y -q --trash -k jpg /root/work >"$tmp/run.log" 
 [ -f "$root/root/.local/share/Trash/files/a.txt" ] || fail "a.txt is not in the trash"
 in_root /usr/bin/marrowgate-cli --undo -y -q >"$tmp/undo.log" 2>&1 || fail "the undo failed: $(cat "$tmp/undo.log")"
 [ "$(cat "$root/root/work/sub/a.txt" 2>/dev/null)" = notes ] || fail "the undo did not put a.txt back"
-[ -f "$root/root/.local/state/marrowgate/mrgt_log.txt" ] || fail "the installed tool wrote no log"
+# Installed, even run by root (who may write /usr/bin), it keeps its files in the home.
+[ -f "$root/root/.local/state/marrowgate/mrgt_log.txt" ] || fail "the installed tool wrote no log in ~/.local/state"
+[ -z "$(ls "$root/usr/bin" | grep -E '^(mrgt_|settings\.ini)' || true)" ] || fail "the tool wrote its files into /usr/bin"
 
 # Removed cleanly: the package's files gone, and with what came for it, the packages as before.
 in_root apt-get purge -y -q --autoremove marrowgate-cli >"$tmp/purge.log" 2>&1 \

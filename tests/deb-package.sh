@@ -101,7 +101,7 @@ for library in libqt6core6 libc6 libstdc++6; do
   versioned "$cli" "$library"
 done
 unwanted=$(depends_of "$cli" | awk '{ print $1 }' \
-  | grep -E '^(libqt6(gui|widgets|network|dbus|opengl)|qt6-|libx11|libxcb|libwayland|libgl|libegl|libopengl|libfontconfig|libfreetype|libheif|fonts-|xdg-utils)' || true)
+  | grep -E '^(libqt6(gui|widgets|network|dbus|opengl)|qt6-|libx11|libxcb|libwayland|libgl1|libglx|libgles|libegl|libopengl|libfontconfig|libfreetype|libheif|fonts-|xdg-utils)' || true)
 [ -z "$unwanted" ] || fail "marrowgate-cli depends on $unwanted"
 # Nor through what it depends on: the whole closure, as this system's apt knows it.
 if closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
