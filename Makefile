@@ -67,7 +67,7 @@ bench: build
 # installed files in $(BUILD)/installed_files.txt for `make uninstall`; `make package` and
 # the tests install too, and overwrite CMake's own install_manifest.txt.
 install: configure
-	cmake --build $(BUILD) -j$(JOBS) --target MRGT marrowgate-cli cli_manual english_module
+	cmake --build $(BUILD) -j$(JOBS) --target MRGT marrowgate-cli cli_manual program_manual english_module package_changelog
 	@folder="$(PREFIX)"; while [ ! -e "$$folder" ]; do folder=$$(dirname "$$folder"); done; \
 	sudo=; [ -w "$$folder" ] || sudo=sudo; \
 	set -x; $$sudo cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
@@ -81,7 +81,8 @@ uninstall:
 	folder=$$(dirname "$$(head -n 1 "$$manifest")"); sudo=; [ -w "$$folder" ] || sudo=sudo; \
 	$$sudo cmake -DMANIFEST="$$manifest" -P packaging/Uninstall.cmake && rm -f "$$manifest"
 
-# The Debian package: $(BUILD)/marrowgate_VERSION_ARCH.deb
+# The Debian packages, from one build: $(BUILD)/marrowgate_VERSION_ARCH.deb (the window
+# program) and $(BUILD)/marrowgate-cli_VERSION_ARCH.deb (the tool).
 package: build
 	cd $(BUILD) && cpack -G DEB
 

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ErrorBox.h"
 #include "app/Unit1.h"
 #include "core/Exception.h"
 #include "platform/Console.h"
@@ -90,6 +91,7 @@ int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TForm1> form;
     int code = 0;
+    ReportErrorsInBoxes();
     RunTrapped([&] {
         app = std::make_unique<TApplication>(argc, argv);
         form = std::make_unique<TForm1>();

@@ -2,6 +2,7 @@
 
 #include "app/Accessibility.h"
 #include "app/Application.h"
+#include "app/ErrorBox.h"
 #include "app/InputFields.h"
 #include "app/LinkLabel.h"
 #include "app/LogMemo.h"
@@ -133,6 +134,8 @@ void LoadProgramLanguage()
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
 {
+    // The window is the host that shows what goes wrong: in the standard error box.
+    ReportErrorsInBoxes();
     // The form is built in the language it will be shown in, switched in before any
     // control is made.
     LoadProgramLanguage();

@@ -1,14 +1,35 @@
 #include "core/Exception.h"
 
 #include "core/ProgramPaths.h"
-#include "platform/Dialogs.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+ErrorReport& HostReport()
+{
+    static ErrorReport report;
+    return report;
+}
+
+} // namespace
+
+ErrorReport SetErrorReport(ErrorReport report)
+{
+    return std::exchange(HostReport(), std::move(report));
+}
 
 void ShowException(const QString& message)
 {
     QString text = message;
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
-    Dialogs::MessageBox(text, ApplicationTitle(), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+    const QString caption = ApplicationTitle();
+    if (HostReport())
+        HostReport()(text, caption);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
 }
 
 QString CurrentExceptionMessage()

@@ -5,8 +5,8 @@
 #include <exception>
 #include <functional>
 
-// The program's error: a message for the standard error box. Errors travel as
-// exceptions up to the application object, which shows them and goes on.
+// The program's error: a message for the standard error report. Errors travel as
+// exceptions up to a trap (RunTrapped, or the session's own), which reports them and goes on.
 class Exception : public std::exception
 {
 public:
@@ -24,13 +24,20 @@ private:
     QByteArray m_utf8;
 };
 
-// The standard error box: the message, with "." appended when its last character is
-// above ".", captioned with the application title.
+// How the program hosting these layers shows an error: the window shows its standard error
+// box (app/ErrorBox.h); with none set, a program without a window, the error goes to
+// standard error. The text is final, the caption the application title.
+using ErrorReport = std::function<void(const QString& text, const QString& caption)>;
+// Sets the host's report (empty: standard error again); returns the one it replaces.
+ErrorReport SetErrorReport(ErrorReport report);
+
+// The standard error report: the message, with "." appended when its last character is
+// above ".", captioned with the application title, shown as the host shows errors.
 void ShowException(const QString& message);
 
 // The message of the error being handled; call it inside a catch block. Errors that are
 // not the program's own have an empty message, unless they carry a text of their own.
 QString CurrentExceptionMessage();
 
-// Runs body and shows any error escaping it in the standard error box.
+// Runs body and reports any error escaping it (ShowException).
 void RunTrapped(const std::function<void()>& body);

@@ -95,8 +95,10 @@ ProgramFiles FindProgramFiles(const QString& exeName, const ProgramSurroundings&
     const QString shared = QDir::cleanPath(folder + QStringLiteral("../share/marrowgate"));
     ProgramFiles files;
     // An install tree counts as installed even where it may be written (root, or an
-    // install under the user's own prefix): its bin folder is no place for settings.
-    const bool installTree = QFileInfo(shared).isDir();
+    // install under the user's own prefix): its bin folder is no place for settings. The
+    // package of marrowgate-cli alone has no share/marrowgate: its documents mark it.
+    const bool installTree = QFileInfo(shared).isDir()
+        || QFileInfo(folder + QStringLiteral("../share/doc/marrowgate-cli")).isDir();
     files.installed = !surroundings.folderWritable || installTree;
     if (!files.installed) {
         files.settingsFolder = folder;

@@ -18,7 +18,8 @@
 //   engine/RunRecord.cpp        the record of the trash run (engine/TrashRecord), for its
 //                               undo (engine/TrashUndo)
 //   engine/KeepList.cpp         ParseKeepList
-//   engine/ImageSize.cpp        GetImageSize (Qt image plugins, libheif)
+//   engine/ImageSize.cpp        GetImageSize (the headers of PNG, JPEG, GIF,
+//                               BMP, WebP, HEIF/AVIF)
 
 #include "engine/ChosenFolder.h"
 #include "platform/FolderHandle.h"

@@ -443,8 +443,16 @@ void CleanupSession::Ended()
     m_stopRequested = false;
     if (!m_queue.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
-            if (IsIdle() && !m_queue.isEmpty())
-                RunTrapped([this] { Process(m_queue.takeFirst()); });
+            if (!IsIdle() || m_queue.isEmpty())
+                return;
+            try {
+                Process(m_queue.takeFirst());
+            } catch (...) {
+                // Told to the host as any error that ends a batch, never shown from here.
+                m_chosen.clear();
+                const QString error = CurrentExceptionMessage();
+                FailedWith(error.isEmpty() ? QStringLiteral("unknown error") : error);
+            }
         });
         return;
     }

@@ -1,71 +1,15 @@
 #include "engine/ImageSize.h"
 
 #include "engine/HeifSize.h"
+#include "engine/ImageSizeFormats.h"
+#include "engine/ImageSizeReader.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
-#include <QImageReader>
-#include <QtEndian>
 
 #include <cstring>
-#include <memory>
 
 namespace {
-
-// No reader is given more than the first MaxImageBytes of a file: a header lies in its
-// first kilobytes, and a huge or sparse file named like an image (a header and then
-// gigabytes of zeros) costs a bounded time. Past the bound the image is unreadable, so kept.
-constexpr qint64 MaxImageBytes = 4 * 1024 * 1024;
-
-// The first bytes of a file, as a device of its own.
-class BoundedFile : public QIODevice
-{
-public:
-    BoundedFile(QFile& file, qint64 limit)
-        : m_file(file)
-        , m_limit(limit)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return qMin(m_file.size(), m_limit); }
-    bool seek(qint64 position) override
-    {
-        return position >= 0 && position <= size() && m_file.seek(position) && QIODevice::seek(position);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 left = m_limit - m_file.pos();
-        if (left <= 0)
-            return 0;
-        return m_file.read(data, qMin(maxSize, left));
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QFile& m_file;
-    const qint64 m_limit;
-};
-
-// The first bytes of a file name its format, whatever the file is called. Only the formats
-// the walk measures are named; anything else is not measured.
-const char* QtImageFormat(const uchar* head, qint64 n)
-{
-    if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return "png";
-    if (n >= 3 && std::memcmp(head, "\xff\xd8\xff", 3) == 0)
-        return "jpeg";
-    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
-        return "gif";
-    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
-        return "webp";
-    if (n >= 2 && std::memcmp(head, "BM", 2) == 0)
-        return "bmp";
-    return nullptr;
-}
 
 // HEIF and AVIF files open with an ftyp box whose major or compatible brands name a
 // still-image brand of the HEIF family.
@@ -92,23 +36,25 @@ bool IsHeif(const uchar* head, qint64 n)
     return false;
 }
 
-// Only the header is read: the handlers answer the size option without decoding pixels,
-// and the size they give is the stored one (an EXIF orientation is not applied to it).
-QSize QtImageSize(QIODevice& file, const char* format)
-{
-    QImageReader reader(&file);
-    reader.setAutoDetectImageFormat(false); // this handler only, never a guess by another one
-    reader.setFormat(format);
-    return reader.size();
-}
-
+// The first bytes of a file name its format, whatever the file is called. Only the formats
+// the walk measures are named; anything else is not measured.
 QSize MeasureOpened(QFile& opened)
 {
-    BoundedFile file(opened, MaxImageBytes);
-    uchar head[64];
-    const qint64 n = file.peek(reinterpret_cast<char*>(head), sizeof head);
-    if (const char* format = QtImageFormat(head, n))
-        return QtImageSize(file, format);
+    HeaderReader file(opened);
+    const qint64 n = qMin<qint64>(64, file.Size());
+    const uchar* head = file.At(0, n);
+    if (!head)
+        return QSize();
+    if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return PngSize(file);
+    if (n >= 3 && std::memcmp(head, "\xff\xd8\xff", 3) == 0)
+        return JpegSize(file);
+    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return GifSize(file);
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
+        return WebpSize(file);
+    if (n >= 2 && std::memcmp(head, "BM", 2) == 0)
+        return BmpSize(file);
     if (IsHeif(head, n))
         return HeifSize(file);
     return QSize();
@@ -131,7 +77,7 @@ bool GetImageSize(const QString& path, int& width, int& height)
         QFile file;
         return OpenRegularFile(path, file) && Result(MeasureOpened(file), width, height);
     } catch (...) {
-        return false; // whatever a codec raises, the file is simply not measured
+        return false; // whatever goes wrong (memory), the file is simply not measured
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "platform/HandOverMessage.h"
+#include "platform/SingleInstanceFolder_unix.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,61 +84,7 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
-// The folder a path names, opened once (O_PATH, with flags such as O_NOFOLLOW) and looked
-// at through that handle; -1 when it is no folder.
-int OpenFolder(const QByteArray& path, int flags, struct stat& st)
-{
-    if (path.contains('\0'))
-        return -1;
-    const int folder = open(path.constData(), O_PATH | O_CLOEXEC | flags);
-    if (folder >= 0 && fstat(folder, &st) != 0) {
-        close(folder);
-        return -1;
-    }
-    return folder;
-}
-
-// The user's runtime folder, else a private folder of the user's in the temp folder:
-// its path in folder, and its handle, checked to be the user's; -1 when there is none to
-// trust. What is made in it is made relative to the handle, so the folder checked is the
-// folder used.
-int OpenOwnFolder(QString& folder)
-{
-    struct stat st;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const int fd = OpenFolder(runtime, O_DIRECTORY, st);
-        if (fd >= 0 && st.st_uid == getuid()) {
-            folder = QFile::decodeName(runtime);
-            return fd;
-        }
-        if (fd >= 0)
-            close(fd);
-    }
-    const QString temporary = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
-    const QByteArray path = QFile::encodeName(temporary);
-    mkdir(path.constData(), 0700);
-    const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
-    if (fd >= 0 && (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        close(fd); // somebody else's folder: never trust it
-        return -1;
-    }
-    if (fd >= 0)
-        folder = temporary;
-    return fd;
-}
-
 } // namespace
-
-QString SingleInstance::Folder()
-{
-    QString folder;
-    const int fd = OpenOwnFolder(folder);
-    if (fd < 0)
-        return QString();
-    close(fd);
-    return folder;
-}
 
 // The open lock file: the lock lasts as long as it is open; and the socket once listening.
 struct SingleInstance::Mark {

@@ -119,12 +119,6 @@ bool Transfer(HANDLE pipe, bool writing, char* data, DWORD size, DWORD& done, co
 
 } // namespace
 
-// The mark is a named object, not a file: no folder of the program's holds it.
-QString SingleInstance::Folder()
-{
-    return QString();
-}
-
 struct SingleInstance::Mark {
     OwnedHandle mutex;
     std::unique_ptr<QLocalServer> server;

@@ -9,8 +9,9 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins libgl-dev
   qt6-image-formats-plugins qt6-translations-l10n qt6-wayland libheif-dev libheif1
   fonts-ipafont-gothic
-  # packaging: make install, make package (dpkg-shlibdeps finds the .deb's dependencies)
-  dpkg-dev desktop-file-utils lintian
+  # packaging: make install, make package (dpkg-shlibdeps finds the .debs' dependencies),
+  # the AppStream check, the manual pages and completions, the install test's chroot
+  dpkg-dev desktop-file-utils lintian appstream man-db zsh fish debootstrap
   # tests and tooling
   xvfb xauth xdotool x11-apps x11-utils imagemagick libheif-examples
   openssl hyperfine trash-cli libglib2.0-bin time btrfs-progs

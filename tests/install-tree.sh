@@ -31,15 +31,21 @@ expected="bin/MRGT
 bin/marrowgate-cli
 share/applications/marrowgate.desktop
 share/bash-completion/completions/marrowgate-cli
+share/doc/marrowgate-cli/changelog.Debian.gz
+share/doc/marrowgate-cli/copyright
 share/doc/marrowgate/changelog.Debian.gz
 share/doc/marrowgate/copyright
+share/fish/vendor_completions.d/marrowgate-cli.fish
 share/icons/hicolor/128x128/apps/marrowgate.png
 share/icons/hicolor/256x256/apps/marrowgate.png
 share/icons/hicolor/48x48/apps/marrowgate.png
 share/icons/hicolor/scalable/apps/marrowgate.svg
 share/kio/servicemenus/marrowgate.desktop
+share/man/man1/MRGT.1.gz
 share/man/man1/marrowgate-cli.1.gz
-share/marrowgate/MRGT.ENU"
+share/marrowgate/MRGT.ENU
+share/metainfo/example.marrowgate.Marrowgate.metainfo.xml
+share/zsh/vendor-completions/_marrowgate-cli"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ from the expected layout:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
@@ -95,6 +101,25 @@ completion=$(bash -c 'source "$1"; complete -p marrowgate-cli' _ "$prefix/share/
 words=$(bash -c 'source "$1"; COMP_WORDS=(marrowgate-cli --dr); COMP_CWORD=1; _marrowgate_cli; echo "${COMPREPLY[*]}"' \
   _ "$prefix/share/bash-completion/completions/marrowgate-cli")
 [ "$words" = "--dry-run" ] || fail "completing --dr gives \"$words\""
+zcat "$prefix/share/man/man1/MRGT.1.gz" | grep -q '^\.TH MRGT 1 .*Marrowgate [0-9]' \
+  || fail "MRGT's manual page has no title line with the version"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l "$prefix/share/man/man1/MRGT.1.gz" >"$tmp/MRGT.txt" 2>&1 || fail "man cannot show MRGT's page"
+  for section in 'COMMAND LINE' UNDO FILES settings.ini mrgt_log.txt mrgt_undo.txt; do
+    grep -q "$section" "$tmp/MRGT.txt" || fail "MRGT's manual page says nothing of $section"
+  done
+fi
+# zsh and fish: the completion files load, and complete the tool's options.
+if command -v fish >/dev/null; then
+  words=$(fish --no-config -c 'source $argv[1]; complete -C"marrowgate-cli --dr"' \
+    "$prefix/share/fish/vendor_completions.d/marrowgate-cli.fish" | cut -f1)
+  [ "$words" = "--dry-run" ] || fail "fish completes --dr as \"$words\""
+fi
+if command -v zsh >/dev/null; then
+  zsh -n "$prefix/share/zsh/vendor-completions/_marrowgate-cli" || fail "the zsh completion does not parse"
+  head -n 1 "$prefix/share/zsh/vendor-completions/_marrowgate-cli" | grep -qx '#compdef marrowgate-cli' \
+    || fail "the zsh completion does not name marrowgate-cli"
+fi
 
 # The icon at each size, rendered from the drawing (a committed PNG left behind after the
 # SVG changed shows here; scripts/make-icon.sh renders them again).

@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QColorSpace>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QtEndian>
 #include <QtTest>
@@ -206,7 +208,68 @@ QSize HeifDisplayedSize(const QString& path)
     return size;
 }
 
+
+// The size the desktop's decoders give from the header, as the program measured images
+// before it read headers itself: Qt's image plugins (format named by the first bytes, no
+// guessing) or libheif's stored size; or the size of the decoded picture.
+enum class Oracle { QtHeader, Libheif, Decoded };
+
+QSize DecodersSize(const QString& path, Oracle oracle)
+{
+    if (oracle == Oracle::Libheif) {
+        QSize size;
+        heif_context* context = heif_context_alloc();
+        heif_image_handle* handle = nullptr;
+        if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
+            && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+            size = QSize(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle));
+            heif_image_handle_release(handle);
+        }
+        heif_context_free(context);
+        return size;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    const QByteArray head = file.peek(12);
+    const char* format = head.startsWith("\x89PNG\r\n\x1a\n") ? "png"
+        : head.startsWith("\xff\xd8\xff")                    ? "jpeg"
+        : head.startsWith("GIF8")                            ? "gif"
+        : head.startsWith("RIFF") && head.mid(8) == "WEBP"   ? "webp"
+        : head.startsWith("BM")                              ? "bmp"
+                                                             : nullptr;
+    if (!format)
+        return QSize();
+    QImageReader reader(&file);
+    reader.setAutoDetectImageFormat(false);
+    reader.setFormat(format);
+    return oracle == Oracle::Decoded ? reader.read().size() : reader.size();
+}
+
+// A copy of bytes with count bytes at offset at replaced.
+QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& replacement)
+{
+    if (at < 0 || at + replacement.size() > bytes.size())
+        return QByteArray();
+    return bytes.replace(at, replacement.size(), replacement);
+}
+
+QByteArray LittleEndian32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray PngWith(const QByteArray& chunks, quint32 width = 123, quint32 height = 45)
+{
+    const QByteArray ihdr = BigEndian32(width) + BigEndian32(height) + QByteArray("\x08\x02\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n") + PngChunk("IHDR", ihdr) + chunks;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Oracle)
 
 class TestImageSize : public QObject
 {
@@ -220,6 +283,8 @@ private Q_SLOTS:
     void refuses();
     void storedSizeOfRotatedJpeg();
     void storedSizeOfRotatedHeic();
+    void answersAsTheDecoders_data();
+    void answersAsTheDecoders();
     void missingAndDeletedFiles();
     void notRegularFiles();
     void nothingIsCached();
@@ -289,6 +354,92 @@ void TestImageSize::initTestCase()
     make("cut.heic", ReadFile(path("odd.heic")).left(100));
     make("cut.avif", ReadFile(path("odd.avif")).left(60));
     make("jpeg-magic-then-noise.jpg", QByteArray("\xff\xd8\xff") + QByteArray(500, '\x5a'));
+
+    // Variants the parsers must judge as the decoders do.
+    const QByteArray png = ReadFile(path("odd.png"));
+    const QByteArray idat = PngChunk("IDAT", QByteArray("\x78\x9c\x63\x60", 4));
+    make("png-bad-ihdr-crc.png", Patched(png, 29, QByteArray(1, char(png[29] ^ 0x55))));
+    make("png-widest.png", HugePngHeader(1000000, 1));
+    make("png-too-wide.png", HugePngHeader(1000001, 1));
+    make("png-ihdr-only.png", png.left(33));
+    make("png-iend-before-idat.png", PngWith(PngChunk("IEND", {}) + idat));
+    make("png-unknown-critical.png", PngWith(PngChunk("ABCD", "data") + idat));
+    make("png-bad-plte-crc.png", PngWith(Patched(PngChunk("PLTE", QByteArray(6, '\x40')), 16, "\0") + idat));
+    make("png-ancillary-first.png", PngWith(PngChunk("tEXt", QByteArray("Comment\0hello", 13)) + idat));
+    make("png-depth-3.png", Patched(HugePngHeader(123, 45), 24, "\x03"));
+    {
+        QImage palette = odd.convertToFormat(QImage::Format_Indexed8);
+        make("png-palette.png", Encoded(palette, "png"));
+        make("png-grey16.png", Encoded(odd.convertToFormat(QImage::Format_Grayscale16), "png"));
+        QImage annotated = odd;
+        annotated.setText("Title", "Holiday");
+        make("png-text.png", Encoded(annotated, "png"));
+    }
+    QVERIFY(Run("convert", {path("odd.png"), "-interlace", "PNG", path("png-interlaced.png")}));
+
+    const QByteArray jpeg = ReadFile(path("odd.jpg"));
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    QVERIFY(sof > 0 && sos > sof);
+    QVERIFY(Run("convert", {path("odd.png"), "-interlace", "JPEG", path("jpeg-progressive.jpg")}));
+    QVERIFY(Run("convert", {path("odd.png"), "-colorspace", "CMYK", path("jpeg-cmyk.jpg")}));
+    make("jpeg-grey.jpg", Encoded(odd.convertToFormat(QImage::Format_Grayscale8), "jpeg"));
+    make("jpeg-12-bit.jpg", Patched(jpeg, sof + 4, "\x0c"));
+    make("jpeg-lossless.jpg", Patched(jpeg, sof + 1, "\xc3"));
+    make("jpeg-widest.jpg", WithJpegFrameSize(jpeg, 65500, 10));
+    make("jpeg-too-wide.jpg", WithJpegFrameSize(jpeg, 65535, 10));
+    make("jpeg-no-height.jpg", WithJpegFrameSize(jpeg, 123, 0));
+    make("jpeg-sampling-5.jpg", Patched(jpeg, sof + 11, "\x51"));
+    make("jpeg-no-frame-header.jpg", jpeg.left(sof) + jpeg.mid(sos));
+    make("jpeg-two-frame-headers.jpg", jpeg.left(sos) + jpeg.mid(sof, sos - sof) + jpeg.mid(sos));
+    make("jpeg-junk-between-segments.jpg", jpeg.left(sof) + "junk" + jpeg.mid(sof));
+    make("jpeg-eoi-first.jpg", QByteArray("\xff\xd8\xff\xd9", 4) + jpeg.mid(2));
+    make("jpeg-unknown-marker.jpg", jpeg.left(sof) + QByteArray("\xff\xde\0\x04zz", 6) + jpeg.mid(sof));
+    make("jpeg-bad-table.jpg", Patched(jpeg, jpeg.indexOf("\xff\xdb") + 4, "\x07"));
+    make("jpeg-rotated.jpg", WithExifRotation(jpeg));
+
+    const QByteArray gif = ReadFile(path("odd.gif"));
+    make("gif-no-screen.gif", Patched(gif, 6, QByteArray(4, '\0')));
+    make("gif-large-screen.gif", Patched(gif, 6, QByteArray("\x88\x13\x88\x13", 4))); // 5000 x 5000
+    make("gif-trailer-only.gif", gif.left(6) + QByteArray("\x7b\0\x2d\0\0\0\0\x3b", 8));
+    make("gif-no-block.gif", gif.left(6) + QByteArray("\x7b\0\x2d\0\0\0\0\x42", 8));
+    QVERIFY(Run("convert", {path("odd.png"), "-set", "comment", "on holiday", path("gif-comment.gif")}));
+
+    const QByteArray bmp = ReadFile(path("odd.bmp"));
+    QVERIFY(Run("convert", {path("odd.png"), path("bmp-v5.bmp")}));
+    QVERIFY(Run("convert", {path("odd.png"), "BMP3:" + path("bmp-v3.bmp")}));
+    QVERIFY(Run("convert", {path("odd.png"), "BMP2:" + path("bmp-os2.bmp")}));
+    make("bmp-top-down.bmp", Patched(bmp, 22, LittleEndian32(-45)));
+    make("bmp-too-large.bmp", Patched(bmp, 18, LittleEndian32(20000) + LittleEndian32(20000)));
+    make("bmp-7-bits.bmp", Patched(bmp, 28, "\x07"));
+    make("bmp-two-planes.bmp", Patched(bmp, 26, "\x02"));
+    make("bmp-rle-24.bmp", Patched(bmp, 30, "\x01"));
+    make("bmp-no-width.bmp", Patched(bmp, 18, LittleEndian32(0)));
+
+    make("webp-lossless.webp", [&] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "webp");
+        writer.setQuality(100);
+        return writer.write(odd) ? bytes : QByteArray();
+    }());
+    QImage translucent = odd.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(3, 3, qRgba(0, 0, 0, 0));
+    const QByteArray webpAlpha = Encoded(translucent, "webp");
+    make("webp-alpha.webp", webpAlpha);
+    make("webp-canvas-differs.webp", Patched(webpAlpha, 24, "\x10"));
+    QImage profiled = odd;
+    profiled.setColorSpace(QColorSpace::SRgb);
+    make("webp-icc.webp", Encoded(profiled, "webp"));
+    QVERIFY(Run("convert", {"-delay", "10", path("odd.png"), path("odd.png"), path("webp-animated.webp")}));
+    make("webp-39-bytes.webp", ReadFile(path("odd.webp")).left(39));
+    make("webp-29-bytes.webp", ReadFile(path("odd.webp")).left(29));
+    make("webp-riff-too-small.webp", Patched(ReadFile(path("odd.webp")), 4, LittleEndian32(4)));
+    make("webp-key-frame-missing.webp", [&] {
+        QByteArray bytes = ReadFile(path("odd.webp"));
+        return Patched(bytes, 20, QByteArray(1, char(bytes[20] | 1)));
+    }());
 }
 
 void TestImageSize::measures_data()
@@ -394,6 +545,55 @@ void TestImageSize::storedSizeOfRotatedHeic()
     int height = 0;
     QVERIFY(GetImageSize(path("rotated.heic"), width, height));
     QCOMPARE(QSize(width, height), QSize(45, 123));
+}
+
+// Every image of this test, and variants of each format's header, measured as the
+// decoders the program asked before (Qt's image plugins and libheif) measure them. One
+// answer differs on purpose: Qt's BMP reader gives a top-down BMP a negative height (no
+// size), though it decodes it at its real size, which is the size taken here.
+void TestImageSize::answersAsTheDecoders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Oracle>("oracle");
+
+    const QStringList qtFiles = {
+        "odd.png", "odd.jpg", "odd.jpeg", "odd.gif", "animated.gif", "odd.bmp", "odd.webp", "tall.jpg", "dot.png",
+        "hd.png", "hd.webp", "png-named.jpg", "jpeg-named.png", "webp-named.gif", "png-named.heic",
+        "gif-without-extension", "link-to-png.jpg", "huge.png", "huge.jpg", "empty.jpg", "text.jpg", "text.png",
+        "BM-text.bmp", "xbm-text.jpg", "magic-only.png", "magic-only.jpg", "jpeg-magic-then-noise.jpg", "cut.png",
+        "cut.jpg", "cut.gif", "cut.bmp", "cut.webp",
+        "png-bad-ihdr-crc.png", "png-widest.png", "png-too-wide.png", "png-ihdr-only.png", "png-iend-before-idat.png",
+        "png-unknown-critical.png", "png-bad-plte-crc.png", "png-ancillary-first.png", "png-depth-3.png",
+        "png-palette.png", "png-grey16.png", "png-text.png", "png-interlaced.png",
+        "jpeg-progressive.jpg", "jpeg-cmyk.jpg", "jpeg-grey.jpg", "jpeg-12-bit.jpg", "jpeg-lossless.jpg",
+        "jpeg-widest.jpg", "jpeg-too-wide.jpg", "jpeg-no-height.jpg", "jpeg-sampling-5.jpg",
+        "jpeg-no-frame-header.jpg", "jpeg-two-frame-headers.jpg", "jpeg-junk-between-segments.jpg",
+        "jpeg-eoi-first.jpg", "jpeg-unknown-marker.jpg", "jpeg-bad-table.jpg", "jpeg-rotated.jpg",
+        "gif-no-screen.gif", "gif-large-screen.gif", "gif-trailer-only.gif", "gif-no-block.gif", "gif-comment.gif",
+        "bmp-v5.bmp", "bmp-v3.bmp", "bmp-os2.bmp", "bmp-too-large.bmp", "bmp-7-bits.bmp", "bmp-two-planes.bmp",
+        "bmp-rle-24.bmp", "bmp-no-width.bmp",
+        "webp-lossless.webp", "webp-alpha.webp", "webp-canvas-differs.webp", "webp-icc.webp", "webp-animated.webp",
+        "webp-39-bytes.webp", "webp-29-bytes.webp", "webp-riff-too-small.webp", "webp-key-frame-missing.webp"};
+    for (const QString& name : qtFiles)
+        QTest::newRow(qPrintable(name)) << name << Oracle::QtHeader;
+    QTest::newRow("bmp-top-down.bmp") << "bmp-top-down.bmp" << Oracle::Decoded;
+    for (const QString name : {"odd.heic", "odd.hif", "odd.avif", "heic-named.jpg", "avif-named.png", "empty.heic",
+                               "text.heic", "video.heic", "cut.heic", "cut.avif"})
+        QTest::newRow(qPrintable(name)) << QString(name) << Oracle::Libheif;
+}
+
+void TestImageSize::answersAsTheDecoders()
+{
+    QFETCH(QString, name);
+    QFETCH(Oracle, oracle);
+    QVERIFY(QFileInfo::exists(path(name)));
+    QSize expected = DecodersSize(path(name), oracle);
+    if (expected.isEmpty())
+        expected = QSize(); // not measured: the file is kept
+    int width = -1;
+    int height = -1;
+    const QSize measured = GetImageSize(path(name), width, height) ? QSize(width, height) : QSize();
+    QCOMPARE(measured, expected);
 }
 
 void TestImageSize::missingAndDeletedFiles()

@@ -6,6 +6,7 @@
 #include "engine/CleanupRun.h"
 #include "core/TextFunctions.h"
 #include "platform/FileSystem.h"
+#include "engine/ImageSizeReader.h"
 #include "platform/FileSystemFaults.h"
 #include "platform/RecycleBin_win.h"
 #include "platform/FolderHandle.h"
@@ -1075,7 +1076,8 @@ void TestPlatformWin::heifSizeIsThePrimaryItems()
     QFETCH(QSize, size);
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(HeifSize(buffer), size);
+    HeaderReader reader(buffer);
+    QCOMPARE(HeifSize(reader), size);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWin)

@@ -57,7 +57,7 @@ void TestProgramFiles::cleanup()
 void TestProgramFiles::layouts_data()
 {
     QTest::addColumn<bool>("writable");
-    QTest::addColumn<bool>("installTree"); // <root>/share/marrowgate beside <root>/bin
+    QTest::addColumn<QString>("tree"); // the folder made under <root> beside <root>/bin
     QTest::addColumn<QByteArray>("configHome"); // null: unset
     QTest::addColumn<QByteArray>("stateHome");
     QTest::addColumn<bool>("installed");
@@ -65,27 +65,33 @@ void TestProgramFiles::layouts_data()
     QTest::addColumn<QString>("log");
 
     const QByteArray unset;
-    QTest::newRow("portable") << true << false << QByteArray("/c") << QByteArray("/s") << false << "{root}/bin/"
+    QTest::newRow("portable") << true << "" << QByteArray("/c") << QByteArray("/s") << false << "{root}/bin/"
                               << "{root}/bin/";
-    QTest::newRow("read-only folder") << false << false << QByteArray("/c") << QByteArray("/s") << true
+    QTest::newRow("read-only folder") << false << "" << QByteArray("/c") << QByteArray("/s") << true
                                       << "/c/marrowgate/" << "/s/marrowgate/";
-    QTest::newRow("XDG folders unset") << false << false << unset << unset << true << "{home}/.config/marrowgate/"
+    QTest::newRow("XDG folders unset") << false << "" << unset << unset << true << "{home}/.config/marrowgate/"
                                        << "{home}/.local/state/marrowgate/";
-    QTest::newRow("XDG folders empty") << false << false << QByteArray("") << QByteArray("") << true
+    QTest::newRow("XDG folders empty") << false << "" << QByteArray("") << QByteArray("") << true
                                        << "{home}/.config/marrowgate/" << "{home}/.local/state/marrowgate/";
     QTest::newRow("relative XDG folders are ignored")
-        << false << false << QByteArray("config") << QByteArray("./state") << true << "{home}/.config/marrowgate/"
+        << false << "" << QByteArray("config") << QByteArray("./state") << true << "{home}/.config/marrowgate/"
         << "{home}/.local/state/marrowgate/";
     QTest::newRow("install tree that may be written")
-        << true << true << QByteArray("/c") << QByteArray("/s") << true << "/c/marrowgate/" << "/s/marrowgate/";
+        << true << "share/marrowgate" << QByteArray("/c") << QByteArray("/s") << true << "/c/marrowgate/" << "/s/marrowgate/";
     QTest::newRow("read-only install tree")
-        << false << true << QByteArray("/c") << QByteArray("/s") << true << "/c/marrowgate/" << "/s/marrowgate/";
+        << false << "share/marrowgate" << QByteArray("/c") << QByteArray("/s") << true << "/c/marrowgate/" << "/s/marrowgate/";
+    // The package of marrowgate-cli alone brings no share/marrowgate, only its documents.
+    QTest::newRow("the tool's package alone, root may write bin")
+        << true << "share/doc/marrowgate-cli" << QByteArray("/c") << QByteArray("/s") << true << "/c/marrowgate/"
+        << "/s/marrowgate/";
+    QTest::newRow("another program's documents") << true << "share/doc/other" << QByteArray("/c") << QByteArray("/s")
+                                                 << false << "{root}/bin/" << "{root}/bin/";
 }
 
 void TestProgramFiles::layouts()
 {
     QFETCH(bool, writable);
-    QFETCH(bool, installTree);
+    QFETCH(QString, tree);
     QFETCH(QByteArray, configHome);
     QFETCH(QByteArray, stateHome);
     QFETCH(bool, installed);
@@ -95,8 +101,8 @@ void TestProgramFiles::layouts()
     QTemporaryDir root;
     QTemporaryDir home;
     QVERIFY(QDir(root.path()).mkpath("bin"));
-    if (installTree)
-        QVERIFY(QDir(root.path()).mkpath("share/marrowgate"));
+    if (!tree.isEmpty())
+        QVERIFY(QDir(root.path()).mkpath(tree));
     EnvironmentOverride homeVariable("HOME", QFile::encodeName(home.path()));
     EnvironmentOverride config("XDG_CONFIG_HOME", configHome);
     EnvironmentOverride state("XDG_STATE_HOME", stateHome);

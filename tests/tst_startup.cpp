@@ -14,6 +14,17 @@
 #include <signal.h>
 
 // The real program, started as a user would, on the test's own X server.
+// Records what the standard error report hands the program hosting the layers.
+struct ErrorRecorder {
+    ErrorRecorder()
+        : previous(SetErrorReport([this](const QString& text, const QString& caption) { reports.append({text, caption}); }))
+    {
+    }
+    ~ErrorRecorder() { SetErrorReport(previous); }
+    QList<QPair<QString, QString>> reports; // text, caption
+    ErrorReport previous;
+};
+
 class TestStartUp : public QObject
 {
     Q_OBJECT
@@ -302,12 +313,10 @@ void TestStartUp::errorBoxText()
 {
     QFETCH(QString, message);
     QFETCH(QString, text);
-    DialogRecorder recorder;
+    ErrorRecorder recorder;
     ShowException(message);
-    QCOMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, text);
-    QCOMPARE(recorder.boxes[0].buttons, Dialogs::Buttons::Ok);
-    QCOMPARE(recorder.boxes[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(recorder.reports.size(), 1);
+    QCOMPARE(recorder.reports[0].first, text);
 }
 
 void TestStartUp::errorBoxCaption_data()
@@ -325,23 +334,26 @@ void TestStartUp::errorBoxCaption()
     QFETCH(QString, program);
     QFETCH(QString, caption);
     SetExeName(program);
-    DialogRecorder recorder;
+    ErrorRecorder recorder;
     ShowException(QStringLiteral("x"));
     SetExeName(QString());
-    QCOMPARE(recorder.boxes.value(0).caption, caption);
+    QCOMPARE(recorder.reports.value(0).second, caption);
 }
 
+// Errors trapped below the window reach the host's report, never a box of their own.
 void TestStartUp::trappedErrorsAreShown()
 {
-    DialogRecorder recorder;
+    DialogRecorder boxes;
+    ErrorRecorder recorder;
     RunTrapped([] { throw Exception(QStringLiteral("settings.ini に書き込めません")); });
     RunTrapped([] { throw std::runtime_error("out of memory"); });
     RunTrapped([] { throw 42; });
     RunTrapped([] {});
-    QCOMPARE(recorder.boxes.size(), 3);
-    QCOMPARE(recorder.boxes[0].text, QStringLiteral("settings.ini に書き込めません."));
-    QCOMPARE(recorder.boxes[1].text, QStringLiteral("out of memory."));
-    QCOMPARE(recorder.boxes[2].text, QString());
+    QCOMPARE(recorder.reports.size(), 3);
+    QCOMPARE(recorder.reports[0].first, QStringLiteral("settings.ini に書き込めません."));
+    QCOMPARE(recorder.reports[1].first, QStringLiteral("out of memory."));
+    QCOMPARE(recorder.reports[2].first, QString());
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestStartUp)

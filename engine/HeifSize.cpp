@@ -1,7 +1,6 @@
 #include "engine/HeifSize.h"
 
-#include <QIODevice>
-#include <QtEndian>
+#include "engine/ImageSizeReader.h"
 
 #include <optional>
 
@@ -82,28 +81,31 @@ private:
 };
 
 // The meta box's bytes, found among the file's top boxes.
-QByteArray MetaBox(QIODevice& file)
+QByteArray MetaBox(HeaderReader& file)
 {
     qint64 at = 0;
     for (int boxes = 0; boxes < 64; ++boxes) {
-        if (!file.seek(at))
+        quint32 size32 = 0;
+        quint32 type = 0;
+        if (!file.Be32(at, size32) || !file.Be32(at + 4, type))
             return {};
-        const QByteArray head = file.read(16);
-        if (head.size() < 8)
-            return {};
-        quint64 size = qFromBigEndian<quint32>(head.constData());
-        const quint32 type = qFromBigEndian<quint32>(head.constData() + 4);
-        if (size == 1 && head.size() == 16)
-            size = qFromBigEndian<quint64>(head.constData() + 8);
-        else if (size == 0)
-            size = quint64(file.size() - at);
+        quint64 size = size32;
+        if (size == 1) {
+            const uchar* large = file.At(at + 8, 8);
+            if (!large)
+                return {};
+            size = qFromBigEndian<quint64>(large);
+        } else if (size == 0) {
+            size = quint64(file.Size() - at);
+        }
         if (size < 8)
             return {};
         if (type == Tag("meta")) {
-            if (size > MaxMetaBytes || !file.seek(at))
-                return {};
-            return file.read(qint64(size));
+            const uchar* meta = size <= MaxMetaBytes ? file.At(at, qint64(size)) : nullptr;
+            return meta ? QByteArray(reinterpret_cast<const char*>(meta), qint64(size)) : QByteArray();
         }
+        if (size > quint64(file.Size()))
+            return {};
         at += qint64(size);
     }
     return {};
@@ -111,7 +113,7 @@ QByteArray MetaBox(QIODevice& file)
 
 } // namespace
 
-QSize HeifSize(QIODevice& file)
+QSize HeifSize(HeaderReader& file)
 {
     const Reader meta(MetaBox(file));
     const std::optional<Box> top = meta.BoxAt(0, 1 << 30);
