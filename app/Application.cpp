@@ -2,12 +2,17 @@
 
 #include "app/Unit1.h"
 #include "core/Exception.h"
+#include "core/ProgramPaths.h"
+#include "core/ResourceStrings.h"
+#include "platform/Dialogs.h"
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 TApplication::TApplication(int& argc, char** argv)
@@ -22,6 +27,15 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return handled;
 }
 
+void LoadProgramLanguage()
+{
+    const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
+    if (QFileInfo(module).isFile())
+        LoadNewResourceModule(ExeName());
+    else if (!CurrentProgramFiles().englishModule.isEmpty())
+        LoadResourceModule(CurrentProgramFiles().englishModule);
+}
+
 Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments)
 {
     // Long enough for a window that is still starting up, or ending, to be done with it.
@@ -29,6 +43,8 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
     for (;;) {
         if (instance.Acquire())
             return Start::First;
+        if (!instance.Problem().isEmpty())
+            return Start::NoMark;
         switch (instance.HandOver(arguments, int(qMax<qint64>(1, deadline.remainingTime())))) {
         case SingleInstance::HandOverResult::Taken: return Start::HandedOver;
         case SingleInstance::HandOverResult::Failed: return Start::Failed;
@@ -38,6 +54,23 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
             return Start::Failed;
         QThread::msleep(50);
     }
+}
+
+int TellCannotStart(int& argc, char** argv, const QString& why)
+{
+    LoadProgramLanguage();
+    const QString text = LoadStr(sStartNoInstanceFolder).arg(why);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // Without a display Qt could not even start: standard error alone says it then.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return 1;
+    RunTrapped([&] {
+        TApplication app(argc, argv);
+        Dialogs::MessageBox(text, ApplicationTitle(), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
+    });
+    return 1;
 }
 
 int RunApplication(int& argc, char** argv, SingleInstance& instance, const QList<QByteArray>& commandLine)

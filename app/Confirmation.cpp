@@ -61,25 +61,27 @@ QString TForm1::ConfirmationText() const
     return text;
 }
 
-// "… は存在しません" or "… はフォルダーではありません".
-QString TForm1::PathProblem(const QByteArray& path, Refusal why)
+// "… は存在しません", "… はフォルダーではありません" or "… を開けません（理由）".
+QString TForm1::PathProblem(const RefusedPath& path)
 {
-    return LoadStr(why == Refusal::Missing ? sPathMissing : sPathNotFolder).arg(ShowName(path));
+    if (path.why == Refusal::CannotOpen)
+        return LoadStr(sPathCannotOpen).arg(ShowName(path.path), FileSystem::ErrorText(path.error));
+    return LoadStr(path.why == Refusal::Missing ? sPathMissing : sPathNotFolder).arg(ShowName(path.path));
 }
 
 // "/" and the home folder itself are never the right folder to empty: each is refused with
 // a box. Paths that name no folder are named in one box, each as what it is. The folders
 // among the paths go on.
-void TForm1::Refused(const QList<QPair<QByteArray, Refusal>>& paths)
+void TForm1::Refused(const QList<RefusedPath>& paths)
 {
     QStringList problems;
-    for (const auto& [path, why] : paths) {
-        if (why != Refusal::RefusedTarget) {
-            problems.append(PathProblem(path, why));
+    for (const RefusedPath& path : paths) {
+        if (path.why != Refusal::RefusedTarget) {
+            problems.append(PathProblem(path));
             continue;
         }
-        Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path)), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
-                            Dialogs::Icon::Warning);
+        Dialogs::MessageBox(LoadStr(sRefusedTarget).arg(ShowName(path.path)), LoadStr(sBusyCaption),
+                            Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
     }
     if (!problems.isEmpty())
         Dialogs::MessageBox(problems.join(QLatin1Char('\n')), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Accessibility.h"
+#include "app/Application.h"
 #include "app/InputFields.h"
 #include "app/LinkLabel.h"
 #include "app/LogMemo.h"
@@ -135,11 +136,7 @@ TForm1::TForm1(QWidget* parent)
     // lies next to the program (or, installed, for a user whose language is not
     // Japanese), is switched in before any control is made.
     LoadToolkitTexts();
-    const QString module = ProgramFolder() + QStringLiteral("MRGT.ENU");
-    if (QFileInfo(module).isFile())
-        LoadNewResourceModule(ExeName());
-    else if (!CurrentProgramFiles().englishModule.isEmpty())
-        LoadResourceModule(CurrentProgramFiles().englishModule);
+    LoadProgramLanguage();
     CreateControls();
     CreateUndoAction();
 

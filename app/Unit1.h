@@ -108,7 +108,7 @@ public:
     // Undoes the last trash run without asking first (the completion box's undo button).
     void UndoTrashRunNow();
     // What is wrong with a path given to clean: "… は存在しません", "… はフォルダーではありません".
-    static QString PathProblem(const QByteArray& path, Refusal why);
+    static QString PathProblem(const RefusedPath& path);
 
     // Settings file.
     void LoadSettings();
@@ -143,7 +143,7 @@ protected:
 
 private:
     // What the session asks and tells the window, besides its log lines.
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    void Refused(const QList<RefusedPath>& paths) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;

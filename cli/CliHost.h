@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstdio>
 
 // The exit codes; a stop signal gives 128 + its number (130 for Ctrl+C).
@@ -45,7 +46,7 @@ private:
 
     // SessionHost
     RunOptions ReadOptions() const override { return m_runOptions; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override;
+    void Refused(const QList<RefusedPath>& paths) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
@@ -65,6 +66,9 @@ private:
     void Say(const QString& text);
     void Tell(const QString& text);
     void Write(FILE* stream, const QString& text);
+    // Standard output could not be written (a reader that went, a full disk): told on
+    // standard error once, and the work stops as for Ctrl+C.
+    void OutputFailed(int error);
     void ClearProgress();
 
     const CliOptions m_options;
@@ -79,6 +83,7 @@ private:
     bool m_notConfirmed = false; // asked, and not answered yes
     bool m_problems = false;
     bool m_stopAsked = false;
+    std::atomic<bool> m_outputFailed{false}; // read by the work's threads (StopAsked)
 
     // Progress: files done over all folders, against the previews' total.
     QElapsedTimer m_clock;    // since the start

@@ -59,6 +59,8 @@ const std::map<int, const char*>& Table()
         {sUndoNow, "元に戻す"},
         {sPathMissing, "%1 は存在しません。"},
         {sPathNotFolder, "%1 はフォルダーではありません。"},
+        {sPathCannotOpen, "%1 を開けません（%2）。"},
+        {sStartNoInstanceFolder, "起動できません: 実行中の印を置く自分専用のフォルダを作れませんでした（%1）。"},
         {sCliHelp, "使い方: marrowgate-cli [オプション] フォルダ...\n"
          "        marrowgate-cli --undo [-y] [-n]\n"
          "各フォルダから、残す拡張子以外のファイルをすべて削除します。Marrowgate の\n"
@@ -102,6 +104,8 @@ const std::map<int, const char*>& Table()
         {sCliSmallImages, "小さい画像: 幅 %1 px 未満または高さ %2 px 未満"},
         {sCliError, "エラー: %1"},
         {sCliNoValue, "オプション %1 は値を取りません"},
+        {sCliWriteError, "marrowgate-cli: 標準出力に書き込めません (write error): %1"},
+        {sCliCannotOpen, "%1 を開けません（%2）"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},

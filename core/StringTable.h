@@ -78,6 +78,10 @@ enum StringId : int {
     // A path that names no folder.
     sPathMissing = 1150,
     sPathNotFolder = 1151,
+    sPathCannotOpen = 1152,
+
+    // The program cannot start.
+    sStartNoInstanceFolder = 1160,
 
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
@@ -104,6 +108,8 @@ enum StringId : int {
     sCliSmallImages = 1318,
     sCliError = 1319,
     sCliNoValue = 1320,
+    sCliWriteError = 1350,
+    sCliCannotOpen = 1351,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -1,5 +1,9 @@
 #include "core/TextFunctions.h"
 
+#include <QList>
+
+#include <algorithm>
+
 QString Trim(QStringView text)
 {
     qsizetype first = 0;
@@ -180,4 +184,25 @@ QString ShowName(QByteArrayView bytes)
         bytes = bytes.sliced(length);
     }
     return text;
+}
+
+QString ShowText(QStringView text)
+{
+    const auto plain = [](char32_t code) {
+        return code == u'\n' || code == u'\t' || (code >= 0x20 && code != 0x7F && !Escaped(code));
+    };
+    const QList<uint> codes = text.toUcs4();
+    if (std::all_of(codes.cbegin(), codes.cend(), plain))
+        return text.toString();
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const uint code : codes) {
+        if (plain(code))
+            shown += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        else if (code < 0x80)
+            AppendByte(shown, uchar(code));
+        else
+            AppendCode(shown, code);
+    }
+    return shown;
 }

@@ -28,3 +28,11 @@ QByteArray TrimBytes(QByteArrayView bytes);
 // U+2066-U+2069) as \u{XXXX}. So a name is always shown, and logged, as one line that
 // reads in one way only, and two different names are never shown alike.
 QString ShowName(QByteArrayView bytes);
+
+// A text of one or more lines as it may go to a terminal or into a box: every control
+// character but the line break and the tab as \xHH, the other characters ShowName escapes
+// (C1 controls, line and paragraph separators, bidi controls) as \u{XXXX}; all else,
+// backslashes included, as it is. For texts whose names were already made by ShowName:
+// whatever else they carry can never move the cursor, recolour, retitle or fill the
+// clipboard of a terminal, nor start a line of its own.
+QString ShowText(QStringView text);

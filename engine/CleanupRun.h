@@ -183,6 +183,7 @@ public:
 
 private:
     using Chosen = ChosenFolder;
+    struct FolderOrigin;
     struct Place;
     class Walk;
 
@@ -190,7 +191,7 @@ private:
     class KeepSet;
 
     // Decides whether the run may clean the chosen folder: never one of the program's own
-    // folders, never a trash folder nor anything inside one.
+    // folders nor anything inside one, never a trash folder nor anything inside one.
     void Protect(Chosen& chosen) const;
     int CountFiles(Chosen& chosen);
     Action Decide(const FolderHandle& folder, QByteArrayView name, const KeepSet& keep) const;
@@ -198,6 +199,7 @@ private:
     RunCounters ProcessFolder(Chosen& chosen, const QStringList* keepList);
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
+    bool IsInsideProtected(const FolderHandle& folder) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
 
     // The record of the last trash run: begun before the first removal, an entry per file

@@ -106,6 +106,8 @@ Answer ShowRealBox(const Box& request)
     FittingBox box(QApplication::activeWindow(), request.details);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
+    // Never taken for HTML, whatever a name in it looks like.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setIcon(BoxIcon(request.icon));
     if (!request.details.isEmpty())

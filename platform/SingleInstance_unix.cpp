@@ -97,11 +97,25 @@ int OpenFolder(const QByteArray& path, int flags, struct stat& st)
     return folder;
 }
 
-// The user's runtime folder, else a private folder of the user's in the temp folder:
-// its path in folder, and its handle, checked to be the user's; -1 when there is none to
-// trust. What is made in it is made relative to the handle, so the folder checked is the
-// folder used.
-int OpenOwnFolder(QString& folder)
+// How many names in the temp folder are tried for a private folder: another user may have
+// made the first ones.
+constexpr int FallbackNames = 10;
+
+// True when the folder (opened without following a link) is the user's own and no one
+// else may write in it.
+bool IsOwn(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The user's runtime folder, else a private folder of the user's in the temp folder: its
+// path in folder, and its handle, checked to be the user's; -1 when there is none to
+// trust, with why in problem. The temp folder's names are tried in turn (mrgt-UID, then
+// mrgt-UID.1 to mrgt-UID.9): the first that is the user's own, or can be made, is taken,
+// so every start of the user's finds the same one, and a folder another user made first
+// never is. What is made in it is made relative to the handle, so the folder checked is
+// the folder used.
+int OpenOwnFolder(QString& folder, QString* problem = nullptr)
 {
     struct stat st;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -114,17 +128,28 @@ int OpenOwnFolder(QString& folder)
         if (fd >= 0)
             close(fd);
     }
-    const QString temporary = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
-    const QByteArray path = QFile::encodeName(temporary);
-    mkdir(path.constData(), 0700);
-    const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
-    if (fd >= 0 && (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        close(fd); // somebody else's folder: never trust it
-        return -1;
+    const QString first = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
+    int error = 0;
+    for (int i = 0; i < FallbackNames; ++i) {
+        const QString candidate = i == 0 ? first : first + QStringLiteral(".%1").arg(i);
+        const QByteArray path = QFile::encodeName(candidate);
+        if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            continue;
+        }
+        const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
+        if (fd >= 0 && IsOwn(st)) {
+            folder = candidate;
+            return fd;
+        }
+        // Somebody else's folder, a link or a file: never trusted, never changed.
+        error = fd >= 0 || errno == ELOOP || errno == ENOTDIR ? EACCES : errno;
+        if (fd >= 0)
+            close(fd);
     }
-    if (fd >= 0)
-        folder = temporary;
-    return fd;
+    if (problem)
+        *problem = first + QStringLiteral(" … .%1: ").arg(FallbackNames - 1) + QString::fromLocal8Bit(strerror(error));
+    return -1;
 }
 
 } // namespace
@@ -166,15 +191,19 @@ bool SingleInstance::Acquire()
     if (m_mark)
         return true;
     QString folder;
-    const int place = OpenOwnFolder(folder);
+    m_problem.clear();
+    const int place = OpenOwnFolder(folder, &m_problem);
     if (place < 0)
         return false;
     const QByteArray name = QFile::encodeName(m_name + QStringLiteral(".lock"));
     // Close-on-exec: a browser started from the program must not inherit the mark.
     const int fd = openat(place, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
     close(place);
-    if (fd < 0)
+    if (fd < 0) {
+        m_problem = folder + QLatin1Char('/') + m_name + QStringLiteral(".lock: ") + QString::fromLocal8Bit(strerror(error));
         return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;

@@ -29,7 +29,7 @@ class Host : public SessionHost
 public:
     RunOptions options;
     QStringList lines;
-    QList<QPair<QByteArray, Refusal>> refused;
+    QList<RefusedPath> refused;
     QList<Previews> confirmations;
     std::function<bool(const Previews&)> onConfirm; // default: OK
     std::function<void(int pump)> onPump;
@@ -39,7 +39,7 @@ public:
     int pumps = 0;
 
     RunOptions ReadOptions() const override { return options; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths) override { refused.append(paths); }
+    void Refused(const QList<RefusedPath>& paths) override { refused.append(paths); }
     bool Confirm(const RunOptions&, const Previews& previews) override
     {
         confirmations.append(previews);
@@ -182,7 +182,7 @@ void TestCleanupSession::linkToTheHomeFolderIsRefused()
     f.session.Enqueue({f.bytes("link")}, Origin::Drop);
     f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused.size(), 1);
-    QCOMPARE(f.host.refused.first().second, Refusal::RefusedTarget);
+    QCOMPARE(f.host.refused.first().why, Refusal::RefusedTarget);
     QVERIFY(f.host.confirmations.isEmpty()); // nothing else was given: nothing to confirm
     QVERIFY(f.exists("home/notes.txt"));
     QVERIFY(f.session.IsIdle());
@@ -192,10 +192,13 @@ void TestCleanupSession::missingAndFilesAreTold()
 {
     Fixture f;
     f.make({"loose.txt", "a/x.txt"});
-    f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt"), f.bytes("a")}, Origin::Drop);
+    // A folder that is there but cannot be opened is told with the system's reason.
+    const QByteArray tooLong = f.bytes("a") + QByteArray("/.").repeated(PATH_MAX / 2 + 1);
+    f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt"), tooLong, f.bytes("a")}, Origin::Drop);
     f.session.WaitUntilIdle();
-    QCOMPARE(f.host.refused, (QList<QPair<QByteArray, Refusal>>{{f.bytes("missing"), Refusal::Missing},
-                                                                {f.bytes("loose.txt"), Refusal::NotAFolder}}));
+    QCOMPARE(f.host.refused, (QList<RefusedPath>{{f.bytes("missing"), Refusal::Missing},
+                                                 {f.bytes("loose.txt"), Refusal::NotAFolder},
+                                                 {tooLong, Refusal::CannotOpen, ENAMETOOLONG}}));
     QCOMPARE(f.host.confirmations.size(), 1);
     QCOMPARE(f.host.confirmations.first().size(), 1);
     QVERIFY(f.exists("loose.txt") && !f.exists("a/x.txt"));

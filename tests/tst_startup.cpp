@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 // The real program, started as a user would, on the test's own X server.
 class TestStartUp : public QObject
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void secondStartWithoutFoldersRaisesTheWindow();
     void killedInstanceLeavesNothingInTheWay();
     void handOverNobodyTakesEndsWithOne();
+    void instanceFolderTakenByAnother();
+    void noInstanceFolderIsTold();
     void closedWindowEndsWithZero();
     void installedCopyKeepsItsFilesInTheUsersFolders();
     void installedEnglishModule_data();
@@ -197,6 +200,57 @@ void TestStartUp::handOverNobodyTakesEndsWithOne()
     QCOMPARE(ProgramCopy::waitForExit(program), 1);
     QVERIFY(!ProgramCopy::isShown(program, QStringLiteral(".")));
     QVERIFY(QFile::exists(m_copy->file("work/notes.txt")));
+}
+
+namespace {
+
+// The first of the private folders in the temp folder, where the instance's mark goes
+// when there is no runtime folder.
+QString FirstFallback(const QString& temp)
+{
+    return temp + QStringLiteral("/mrgt-%1").arg(getuid());
+}
+
+} // namespace
+
+// Without a runtime folder, the temp folder's first name for the program's own folder was
+// made by someone else (here a file stands there): the program starts all the same, in a
+// folder of its own, and a later start still hands over to it.
+void TestStartUp::instanceFolderTakenByAnother()
+{
+    QTemporaryDir temp;
+    QVERIFY(WriteFile(FirstFallback(temp.path()), "not yours"));
+    m_copy->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    m_copy->setEnvironment(QStringLiteral("TMPDIR"), temp.path());
+    QProcess first;
+    start(first);
+    QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
+    QProcess second;
+    start(second);
+    QCOMPARE(ProgramCopy::waitForExit(second), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(ReadFile(FirstFallback(temp.path())), QByteArray("not yours"));
+    first.kill();
+    first.waitForFinished();
+}
+
+// No folder of its own can be had: the program says why, in a box and on standard error,
+// and ends with 1.
+void TestStartUp::noInstanceFolderIsTold()
+{
+    QTemporaryDir temp;
+    QVERIFY(WriteFile(FirstFallback(temp.path()), "x"));
+    for (int i = 1; i < 10; ++i)
+        QVERIFY(WriteFile(FirstFallback(temp.path()) + QStringLiteral(".%1").arg(i), "x"));
+    m_copy->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    m_copy->setEnvironment(QStringLiteral("TMPDIR"), temp.path());
+    QProcess program;
+    program.setStandardErrorFile(temp.filePath("err.txt"));
+    start(program);
+    QVERIFY(ProgramCopy::answerBox(program, "Mrgt", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 1);
+    const QString err = QString::fromUtf8(ReadFile(temp.filePath("err.txt")));
+    QVERIFY2(err.contains(QStringLiteral("起動できません")) && err.contains(FirstFallback(temp.path())), qPrintable(err));
 }
 
 void TestStartUp::closedWindowEndsWithZero()

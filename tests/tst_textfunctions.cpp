@@ -16,6 +16,8 @@ private Q_SLOTS:
     void namesShownApart_data();
     void namesShownApart();
     void trimBytes();
+    void showText_data();
+    void showText();
 };
 
 void TestTextFunctions::trim_data()
@@ -165,6 +167,29 @@ void TestTextFunctions::trimBytes()
     QCOMPARE(TrimBytes("  /a b/caf\xE9 \t\n"), QByteArray("/a b/caf\xE9"));
     QCOMPARE(TrimBytes("\xE3\x80\x80x"), QByteArray("\xE3\x80\x80x")); // the ideographic space stays
     QCOMPARE(TrimBytes(" \x01 "), QByteArray());
+}
+
+// A text bound for a terminal keeps its lines and its names' escapes, and loses every
+// control that could move the cursor, recolour, retitle, fill the clipboard or start a line.
+void TestTextFunctions::showText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain lines stay") << "a\n\tb \\x41 写真" << "a\n\tb \\x41 写真";
+    QTest::newRow("colour") << "ext: \x1b[31mred\x1b[0m" << "ext: \\x1B[31mred\\x1B[0m";
+    QTest::newRow("window title") << "\x1b]0;owned\x07" << "\\x1B]0;owned\\x07";
+    QTest::newRow("clipboard, OSC 52") << "\x1b]52;c;cm0gLXJmIH4=\x1b\\" << "\\x1B]52;c;cm0gLXJmIH4=\\x1B\\";
+    QTest::newRow("carriage return over a line") << "to delete: 9\rto delete: 0" << "to delete: 9\\rto delete: 0";
+    QTest::newRow("backspace, delete") << "a\bb\x7f" << "a\\x08b\\x7F";
+    QTest::newRow("C1 CSI, next line") << QString::fromUtf8("a\u009b31mb\u0085c") << "a\\u{009B}31mb\\u{0085}c";
+    QTest::newRow("separators, bidi") << QString::fromUtf8("a\u2028b\u202Ec") << "a\\u{2028}b\\u{202E}c";
+}
+
+void TestTextFunctions::showText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ShowText(text), shown);
 }
 
 QTEST_APPLESS_MAIN(TestTextFunctions)
