@@ -199,6 +199,8 @@ QString ShowText(QStringView text)
     for (const uint code : codes) {
         if (plain(code))
             shown += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        else if (code == u'\r')
+            shown += QLatin1String("\\r");
         else if (code < 0x80)
             AppendByte(shown, uchar(code));
         else

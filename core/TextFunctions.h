@@ -30,7 +30,7 @@ QByteArray TrimBytes(QByteArrayView bytes);
 QString ShowName(QByteArrayView bytes);
 
 // A text of one or more lines as it may go to a terminal or into a box: every control
-// character but the line break and the tab as \xHH, the other characters ShowName escapes
+// character but the line break and the tab as \r or \xHH, the other characters ShowName escapes
 // (C1 controls, line and paragraph separators, bidi controls) as \u{XXXX}; all else,
 // backslashes included, as it is. For texts whose names were already made by ShowName:
 // whatever else they carry can never move the cursor, recolour, retitle or fill the
