@@ -723,7 +723,7 @@ void TestCli::outputThatCannotBeWritten()
     QCOMPARE(process.exitCode(), 1);
     const QString err = Text(process.readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("write error on standard output: No space left on device")), qPrintable(err));
-    QCOMPARE(TreeEntries(tree.path()), cleaned ? QStringList{"big.png", "c.jpg"} : FullTree);
+    QCOMPARE(TreeEntries(tree.path()), cleaned ? (QStringList{"big.png", "c.jpg", "sub/", "sub/small.png"}) : FullTree);
 }
 
 // A reader that goes during the run (as "| head -1" does): the run stops after the files at
