@@ -58,8 +58,13 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
 
 int TellCannotStart(int& argc, char** argv, const QString& why)
 {
-    LoadProgramLanguage();
-    const QString text = LoadStr(sStartNoInstanceFolder).arg(why);
+    // The program's own path, and so its language, needs an application object.
+    QString text;
+    {
+        const QCoreApplication core(argc, argv);
+        LoadProgramLanguage();
+        text = LoadStr(sStartNoInstanceFolder).arg(why);
+    }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     // Without a display Qt could not even start: standard error alone says it then.

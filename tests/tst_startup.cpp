@@ -44,20 +44,30 @@ private:
     bool lockHeld() const;
     bool waitForLock(bool held) const;
     void start(QProcess& process, const QStringList& folders = {});
+    // The folders to clean lie apart from the program's folder, below which nothing is
+    // ever cleaned.
+    QString work(const QString& relative = QString()) const
+    {
+        return relative.isEmpty() ? m_work->path() : m_work->filePath(relative);
+    }
 
     std::unique_ptr<ProgramCopy> m_copy;
+    std::unique_ptr<QTemporaryDir> m_work;
 };
 
 void TestStartUp::init()
 {
     m_copy = std::make_unique<ProgramCopy>();
     QVERIFY(m_copy->isValid());
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
     // The instance mark lives in the copy's runtime folder: the probe looks there too.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_copy->runtimeFolder()));
 }
 
 void TestStartUp::cleanup()
 {
+    m_work.reset();
     m_copy.reset();
 }
 
@@ -90,21 +100,21 @@ void TestStartUp::secondStartHandsItsFoldersOver()
     start(first);
     QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
     // One folder by its full path, one relative to the second start's working folder.
-    QVERIFY(WriteFile(m_copy->file("work/absolute/notes.txt"), "x"));
-    QVERIFY(WriteFile(m_copy->file("work/relative 相対/notes.txt"), "x"));
-    QVERIFY(WriteFile(m_copy->file("work/relative 相対/photo.jpg"), "x"));
+    QVERIFY(WriteFile(work("absolute/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("relative 相対/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("relative 相対/photo.jpg"), "x"));
 
     QProcess second;
-    QVERIFY(m_copy->start(second, {m_copy->file("work/absolute"), "relative 相対"}, m_copy->file("work")));
+    QVERIFY(m_copy->start(second, {work("absolute"), "relative 相対"}, work()));
     QCOMPARE(ProgramCopy::waitForExit(second), 0);
     QVERIFY(second.readAllStandardOutput().isEmpty());
 
     // The running window asks, as for a drop, and runs both in one run.
     QVERIFY(ProgramCopy::answerBox(first, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(first, "完了", "Return"));
-    QVERIFY(!QFile::exists(m_copy->file("work/absolute/notes.txt")));
-    QVERIFY(!QFile::exists(m_copy->file("work/relative 相対/notes.txt")));
-    QVERIFY(QFile::exists(m_copy->file("work/relative 相対/photo.jpg")));
+    QVERIFY(!QFile::exists(work("absolute/notes.txt")));
+    QVERIFY(!QFile::exists(work("relative 相対/notes.txt")));
+    QVERIFY(QFile::exists(work("relative 相対/photo.jpg")));
     QCOMPARE(first.state(), QProcess::Running); // a drop's run leaves the window open
     first.kill();
     first.waitForFinished();
@@ -176,13 +186,13 @@ void TestStartUp::killedInstanceLeavesNothingInTheWay()
     start(next);
     QVERIFY(!ProgramCopy::waitForWindow(next, QStringLiteral("^Marrowgate")).isEmpty());
     QVERIFY(lockHeld());
-    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("notes.txt"), "x"));
     QProcess later;
-    start(later, {m_copy->file("work")});
+    start(later, {work()});
     QCOMPARE(ProgramCopy::waitForExit(later), 0);
     QVERIFY(ProgramCopy::answerBox(next, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(next, "完了", "Return"));
-    QVERIFY(!QFile::exists(m_copy->file("work/notes.txt")));
+    QVERIFY(!QFile::exists(work("notes.txt")));
     QCOMPARE(next.state(), QProcess::Running);
     next.kill();
     next.waitForFinished();
@@ -194,12 +204,12 @@ void TestStartUp::handOverNobodyTakesEndsWithOne()
     // window to take its folders, then gives up.
     SingleInstance holder(QStringLiteral("MRGT"));
     QVERIFY(holder.Acquire());
-    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("notes.txt"), "x"));
     QProcess program;
-    start(program, {m_copy->file("work")});
+    start(program, {work()});
     QCOMPARE(ProgramCopy::waitForExit(program), 1);
     QVERIFY(!ProgramCopy::isShown(program, QStringLiteral(".")));
-    QVERIFY(QFile::exists(m_copy->file("work/notes.txt")));
+    QVERIFY(QFile::exists(work("notes.txt")));
 }
 
 namespace {
@@ -245,11 +255,12 @@ void TestStartUp::noInstanceFolderIsTold()
     m_copy->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
     m_copy->setEnvironment(QStringLiteral("TMPDIR"), temp.path());
     QProcess program;
-    program.setStandardErrorFile(temp.filePath("err.txt"));
-    start(program);
+    program.setProcessEnvironment(m_copy->environment());
+    program.start(m_copy->program());
+    QVERIFY(program.waitForStarted());
     QVERIFY(ProgramCopy::answerBox(program, "Mrgt", "Return"));
     QCOMPARE(ProgramCopy::waitForExit(program), 1);
-    const QString err = QString::fromUtf8(ReadFile(temp.filePath("err.txt")));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("起動できません")) && err.contains(FirstFallback(temp.path())), qPrintable(err));
 }
 
