@@ -4,15 +4,18 @@
 #include "app/Unit1.h"
 #include "core/Exception.h"
 #include "platform/Console.h"
+#include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "platform/Dialogs.h"
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 TApplication::TApplication(int& argc, char** argv)
@@ -34,6 +37,8 @@ Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& argumen
     for (;;) {
         if (instance.Acquire())
             return Start::First;
+        if (!instance.Problem().isEmpty())
+            return Start::NoMark;
         switch (instance.HandOver(arguments, int(qMax<qint64>(1, deadline.remainingTime())))) {
         case SingleInstance::HandOverResult::Taken: return Start::HandedOver;
         case SingleInstance::HandOverResult::Failed: return Start::Failed;
@@ -82,6 +87,28 @@ int ShowHandOverRefused(int& argc, char** argv)
         TApplication app(argc, argv);
         LoadProgramLanguage();
         Dialogs::MessageBox(LoadStr(sHandOverRefused), LoadStr(sBusyCaption), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    });
+    return 1;
+}
+
+int TellCannotStart(int& argc, char** argv, const QString& why)
+{
+    // The program's own path, and so its language, needs an application object.
+    QString text;
+    {
+        const QCoreApplication core(argc, argv);
+        LoadProgramLanguage();
+        text = LoadStr(sStartNoInstanceFolder).arg(why);
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // Without a display Qt could not even start: standard error alone says it then.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return 1;
+    RunTrapped([&] {
+        TApplication app(argc, argv);
+        Dialogs::MessageBox(text, ApplicationTitle(), Dialogs::Buttons::Ok, Dialogs::Icon::Error);
     });
     return 1;
 }

@@ -19,8 +19,13 @@ public:
 // mark; a later one hands its folders (possibly none) to the running window and ends.
 // Waits a few seconds for a window that is still starting or ending.
 // Refused: a window runs, but this start may not reach it (it runs with other rights).
-enum class Start { First, HandedOver, Failed, Refused };
+// NoMark: the mark cannot be made at all (instance.Problem() says why).
+enum class Start { First, HandedOver, Failed, Refused, NoMark };
 Start StartOrHandOver(SingleInstance& instance, const QList<QByteArray>& arguments);
+
+// Says why the program cannot start: on standard error, and in a box when there is a
+// display to show one on. Returns the exit code, 1.
+int TellCannotStart(int& argc, char** argv, const QString& why);
 
 // The program: application object, main window, message loop, and the instance
 // listening for later starts. The folders named on the command line (as the process

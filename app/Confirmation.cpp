@@ -54,9 +54,9 @@ QString TForm1::ConfirmationText() const
 }
 
 // The paths of a batch that are not cleaned ("/" and the home folder itself, paths that are
-// missing or no folder) are named in one box, each as what it is; the folders among the
+// missing, no folder or cannot be opened) are named in one box, each as what it is; the folders among the
 // paths go on to their confirmation, and with none left nothing else is asked.
-void TForm1::Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains)
+void TForm1::Refused(const QList<RefusedPath>& paths, bool folderRemains)
 {
     Dialogs::MessageBox(RefusalText(paths, folderRemains), LoadStr(sBusyCaption), Dialogs::Buttons::Ok,
                         Dialogs::Icon::Warning);

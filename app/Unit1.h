@@ -153,7 +153,7 @@ protected:
 
 private:
     // What the session asks and tells the window, besides its log lines.
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override;
+    void Refused(const QList<RefusedPath>& paths, bool folderRemains) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;

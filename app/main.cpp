@@ -13,17 +13,15 @@ int main(int argc, char* argv[])
 
     // Exit code 0 when a running window took the folders, 1 when none could (said in a box
     // when the window runs with other rights).
+    // Qt sees the program name only: no argument may be taken as an option of Qt's.
+    int qtArgc = 1;
     SingleInstance instance(QStringLiteral("MRGT"));
     switch (StartOrHandOver(instance, arguments)) {
     case Start::First: break;
     case Start::HandedOver: return 0;
     case Start::Failed: return 1;
-    case Start::Refused: {
-        int qtArgc = 1;
-        return ShowHandOverRefused(qtArgc, argv);
+    case Start::Refused: return ShowHandOverRefused(qtArgc, argv);
+    case Start::NoMark: return TellCannotStart(qtArgc, argv, instance.Problem());
     }
-    }
-    // Qt sees the program name only: no argument may be taken as an option of Qt's.
-    int qtArgc = 1;
     return RunApplication(qtArgc, argv, instance, arguments);
 }

@@ -10,12 +10,15 @@
 #include "engine/TrashUndo.h"
 #include "engine/UndoHistory.h"
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+
+#include <cerrno>
 
 namespace {
 
@@ -52,6 +55,7 @@ QString RefusalName(Refusal why)
     case Refusal::Missing: return QStringLiteral("missing");
     case Refusal::NotAFolder: return QStringLiteral("not-a-folder");
     case Refusal::RefusedTarget: return QStringLiteral("refused-target");
+    case Refusal::CannotOpen: return QStringLiteral("cannot-be-opened");
     }
     return QString();
 }
@@ -83,6 +87,7 @@ CliHost::~CliHost() = default;
 int CliHost::Run()
 {
     Console::WatchStopSignals();
+    Console::IgnoreBrokenPipe(); // a broken pipe is a write error, seen and told
     m_clock.start();
     CleanupSession session(*this);
     m_session = &session;
@@ -119,18 +124,23 @@ int CliHost::Run()
             m_report.insert(QStringLiteral("files"), m_files);
         m_report.insert(QStringLiteral("exitCode"), code);
         const QByteArray json = QJsonDocument(m_report).toJson(QJsonDocument::Indented);
-        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-        std::fflush(stdout);
+        if (!m_outputFailed
+            && (std::fwrite(json.constData(), 1, size_t(json.size()), stdout) != size_t(json.size())
+                || std::fflush(stdout) != 0))
+            OutputFailed(errno);
     }
-    return code;
+    // The object did not reach its reader: never a success.
+    return m_outputFailed && code == ExitDone ? ExitProblems : code;
 }
 
-// A stop signal outweighs everything; then a refusal (a folder refused, no confirmation);
-// then problems.
+// A stop signal outweighs everything; then standard output that could not be written;
+// then a refusal (a folder refused, no confirmation); then problems.
 int CliHost::ExitCode(int code) const
 {
     if (const int signal = Console::StopSignal())
         return 128 + signal;
+    if (m_outputFailed)
+        return ExitProblems;
     if (m_refused || m_notConfirmed || code == ExitRefused)
         return ExitRefused;
     return m_problems ? ExitProblems : code;
@@ -249,13 +259,17 @@ int CliHost::Undo()
 }
 
 // In the window's words, on standard error.
-void CliHost::Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains)
+void CliHost::Refused(const QList<RefusedPath>& paths, bool folderRemains)
 {
     m_refused = true;
     Tell(RefusalText(paths, folderRemains));
     QJsonArray refused = m_report.value(QStringLiteral("refused")).toArray();
-    for (const auto& [path, why] : paths)
-        refused.append(QJsonObject{{QStringLiteral("path"), ShowName(path)}, {QStringLiteral("reason"), RefusalName(why)}});
+    for (const RefusedPath& path : paths) {
+        QJsonObject entry{{QStringLiteral("path"), ShowName(path.path)}, {QStringLiteral("reason"), RefusalName(path.why)}};
+        if (path.why == Refusal::CannotOpen)
+            entry.insert(QStringLiteral("error"), FileSystem::ErrorText(path.error));
+        refused.append(entry);
+    }
     m_report.insert(QStringLiteral("refused"), refused);
 }
 
@@ -267,7 +281,7 @@ bool CliHost::Confirm(const RunOptions& options, const Previews& previews)
     m_report.insert(QStringLiteral("preview"), JsonReport::Preview(previews));
     const QString preview = PreviewText(options, previews);
     Say(preview);
-    if (previews.isEmpty() || Console::StopSignal() != 0)
+    if (previews.isEmpty() || StopAsked())
         return false;
     if (m_options.dryRun) {
         Say(LoadStr(sCliDryRun));
@@ -471,12 +485,12 @@ void CliHost::SaveLogFile()
 // A stop signal reaches the workers at once, even while the output blocks the event loop.
 bool CliHost::StopAsked() const
 {
-    return Console::StopSignal() != 0;
+    return Console::StopSignal() != 0 || m_outputFailed.load(std::memory_order_relaxed);
 }
 
 void CliHost::Pump()
 {
-    if (Console::StopSignal() != 0 && !m_stopAsked) {
+    if (StopAsked() && !m_stopAsked) {
         m_stopAsked = true;
         m_session->RequestStop();
     }
@@ -521,10 +535,24 @@ void CliHost::Tell(const QString& text)
 
 void CliHost::Write(FILE* stream, const QString& text)
 {
+    if (stream == stdout && m_outputFailed)
+        return;
     ClearProgress();
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    // Names come escaped (ShowName); whatever else a text carries cannot drive the terminal.
+    const QByteArray bytes = ShowText(text).toUtf8() + '\n';
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    if ((std::fflush(stream) != 0 || !written) && stream == stdout)
+        OutputFailed(errno);
+}
+
+void CliHost::OutputFailed(int error)
+{
+    if (m_outputFailed.exchange(true))
+        return;
+    Tell(LoadStr(sCliWriteError).arg(FileSystem::ErrorText(error)));
+    // The workers see it at their next file (StopAsked); the session stops as for Ctrl+C.
+    if (m_session)
+        m_session->RequestStop();
 }
 
 void CliHost::ClearProgress()

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstdio>
 
 // The exit codes; a stop signal gives 128 + its number (130 for Ctrl+C).
@@ -48,7 +49,7 @@ private:
 
     // SessionHost
     RunOptions ReadOptions() const override { return m_runOptions; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override;
+    void Refused(const QList<RefusedPath>& paths, bool folderRemains) override;
     bool Confirm(const RunOptions& options, const Previews& previews) override;
     void Completed(const RunSummary& summary) override;
     void UndoCompleted(const UndoCounters& counters) override;
@@ -69,6 +70,9 @@ private:
     void Say(const QString& text);
     void Tell(const QString& text);
     void Write(FILE* stream, const QString& text);
+    // Standard output could not be written (a reader that went, a full disk): told on
+    // standard error once, and the work stops as for Ctrl+C.
+    void OutputFailed(int error);
     void ClearProgress();
 
     const CliOptions m_options;
@@ -85,6 +89,7 @@ private:
     bool m_problems = false;
     bool m_stopAsked = false;
     QString m_record; // the record an undo spends
+    std::atomic<bool> m_outputFailed{false}; // read by the work's threads (StopAsked)
 
     // Progress: the session's, on a clock of its own.
     QElapsedTimer m_clock;    // since the start

@@ -5,19 +5,34 @@
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/StoredSettings.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
-void Print(FILE* stream, const QString& text)
+// False when the text could not be written.
+bool Print(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    return std::fflush(stream) == 0 && written;
+}
+
+// The help and the version, on standard output; 1 with a word on standard error when they
+// could not be written there.
+int PrintOut(const QString& text)
+{
+    Console::IgnoreBrokenPipe();
+    if (Print(stdout, text))
+        return ExitDone;
+    Print(stderr, LoadStr(sCliWriteError).arg(FileSystem::ErrorText(errno)));
+    return ExitProblems;
 }
 
 // The English module MRGT.ENU: beside the program (a portable copy), in the install tree's
@@ -48,10 +63,8 @@ int RunCliProgram(const QList<QByteArray>& arguments)
         return ExitBadUsage;
     }
     switch (options->action) {
-    case CliOptions::Action::Help: Print(stdout, LoadStr(sCliHelp)); return ExitDone;
-    case CliOptions::Action::Version:
-        Print(stdout, QStringLiteral("marrowgate-cli " MRGT_VERSION));
-        return ExitDone;
+    case CliOptions::Action::Help: return PrintOut(LoadStr(sCliHelp));
+    case CliOptions::Action::Version: return PrintOut(QStringLiteral("marrowgate-cli " MRGT_VERSION));
     case CliOptions::Action::Clean:
     case CliOptions::Action::Undo:
     case CliOptions::Action::History: break;

@@ -79,6 +79,8 @@ const std::map<int, const char*>& Table()
         {sUndoNow, "元に戻す"},
         {sPathMissing, "%1 は存在しません。"},
         {sPathNotFolder, "%1 はフォルダではありません。"},
+        {sPathCannotOpen, "%1 を開けません（%2）。"},
+        {sStartNoInstanceFolder, "起動できません: 実行中の印を置く自分専用のフォルダを作れませんでした（%1）。"},
         {sCliHelp, "使い方: marrowgate-cli [オプション] フォルダ...\n"
          "        marrowgate-cli --undo [RUN] [-y] [-n]\n"
          "        marrowgate-cli --history\n"
@@ -131,6 +133,7 @@ const std::map<int, const char*>& Table()
         {sCliInUse, "（使用中）"},
         {sCliCountsTrash, "ごみ箱へ移動: %1 個、失敗: %2 個、飛ばした: %3 個、残った: %4 個（%5 秒）"},
         {sCliNullWithJson, "--null と --json は同時に指定できません"},
+        {sCliWriteError, "marrowgate-cli: 標準出力に書き込めません (write error): %1"},
 
         {sUndoCaption, "元に戻す"},
         {sUndoQuestion, "前回ごみ箱に移動した %1 個のファイルを元に戻しますか？"},

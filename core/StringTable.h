@@ -84,6 +84,10 @@ enum StringId : int {
     // A path that names no folder.
     sPathMissing = 1150,
     sPathNotFolder = 1151,
+    sPathCannotOpen = 1152,
+
+    // The program cannot start.
+    sStartNoInstanceFolder = 1160,
 
     // The confirmation: the folders whose drive has no usable trash.
     sPreviewNoTrash = 1170,
@@ -137,6 +141,7 @@ enum StringId : int {
     sCliInUse = 1324,
     sCliCountsTrash = 1340,
     sCliNullWithJson = 1341,
+    sCliWriteError = 1350,
 
     sWindowCaption = 2001,
     sConditionsTitle = 2002,

@@ -1,10 +1,12 @@
 #include "core/TextFunctions.h"
 
 #include "core/ResourceStrings.h"
+#include "platform/FileSystem.h"
 
 #include <QList>
 #include <QLocale>
-#include "platform/FileSystem.h"
+
+#include <algorithm>
 
 QString Trim(QStringView text)
 {
@@ -212,4 +214,27 @@ QString ShowChild(const QString& folder, QByteArrayView name)
     if (!FileSystem::BackslashSeparates())
         return folder + QLatin1Char('/') + ShowName(name);
     return (folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\')) + ShowName(name);
+}
+
+QString ShowText(QStringView text)
+{
+    const auto plain = [](char32_t code) {
+        return code == u'\n' || code == u'\t' || (code >= 0x20 && code != 0x7F && !Escaped(code));
+    };
+    const QList<uint> codes = text.toUcs4();
+    if (std::all_of(codes.cbegin(), codes.cend(), plain))
+        return text.toString();
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const uint code : codes) {
+        if (plain(code))
+            shown += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        else if (code == u'\r')
+            shown += QLatin1String("\\r");
+        else if (code < 0x80)
+            AppendByte(shown, uchar(code));
+        else
+            AppendCode(shown, code);
+    }
+    return shown;
 }

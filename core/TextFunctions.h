@@ -41,3 +41,11 @@ QString SizeText(qint64 bytes);
 // the two joined by the system's separator ("/"; Windows "\\", not doubled after a folder
 // that ends with one, "D:\\").
 QString ShowChild(const QString& folder, QByteArrayView name);
+
+// A text of one or more lines as it may go to a terminal or into a box: every control
+// character but the line break and the tab as \r or \xHH, the other characters ShowName escapes
+// (C1 controls, line and paragraph separators, bidi controls) as \u{XXXX}; all else,
+// backslashes included, as it is. For texts whose names were already made by ShowName:
+// whatever else they carry can never move the cursor, recolour, retitle or fill the
+// clipboard of a terminal, nor start a line of its own.
+QString ShowText(QStringView text);

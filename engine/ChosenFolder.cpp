@@ -6,16 +6,34 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+
+// Descriptors kept free beside the chosen folders: the walk's held folders (16 levels, up
+// to 8 workers), the trash folders and records, the log and undo files, and what Qt opens
+// for each thread it starts.
+constexpr int ReservedDescriptors = 256;
+
+// The folder path names and the folder that holds it, opened now; the error worth telling
+// when the folder could not be opened.
+int OpenBoth(const QByteArray& path, FolderHandle& parent, QByteArray& name, FolderHandle& handle)
+{
+    int error = 0;
+    parent = FolderHandle::OpenContaining(path, name, &error);
+    if (name.isEmpty())
+        handle = FolderHandle::Open(path, &error);
+    else if (parent.IsOpen())
+        handle = parent.OpenNamed(name, &error);
+    return handle.IsOpen() ? 0 : error;
+}
+
+} // namespace
+
 ChosenFolder ChosenFolder::Open(const QByteArray& path)
 {
     ChosenFolder chosen;
     chosen.path = path;
     chosen.shown = ShowName(path);
-    chosen.parent = FolderHandle::OpenContaining(path, chosen.name);
-    if (!chosen.name.isEmpty())
-        chosen.handle = chosen.parent.OpenNamed(chosen.name);
-    else
-        chosen.handle = FolderHandle::Open(path);
+    chosen.openError = OpenBoth(path, chosen.parent, chosen.name, chosen.handle);
     chosen.isFolder = chosen.handle.IsOpen() || chosen.parent.IsFolder(chosen.name);
     EntryId entry;
     bool entryIsFolder = false;
@@ -64,4 +82,39 @@ QList<EntryId> ChosenFolder::Ancestors() const
         here = next;
     }
     return above;
+}
+
+void ChosenFolder::Release()
+{
+    if (!handle.IsOpen())
+        return;
+    handle.Close();
+    parent.Close();
+    released = true;
+}
+
+bool ChosenFolder::Reopen(int* error)
+{
+    if (error)
+        *error = 0;
+    if (!released)
+        return handle.IsOpen();
+    QByteArray again;
+    const int failure = OpenBoth(path, parent, again, handle);
+    if (handle.IsOpen() && again == name && handle.Id() == id && handle.MountId() == mount) {
+        released = false;
+        return true;
+    }
+    handle.Close();
+    parent.Close();
+    if (error)
+        *error = failure;
+    return false;
+}
+
+int ChosenFolder::HeldAtOnce()
+{
+    const int limit = FileSystem::OpenFileLimit();
+    const int left = limit - FileSystem::OpenFileCount() - ReservedDescriptors;
+    return left > 0 ? left / 2 : 0;
 }

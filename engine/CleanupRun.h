@@ -200,6 +200,7 @@ public:
 
 private:
     using Chosen = ChosenFolder;
+    struct FolderOrigin;
     struct Place;
     class Walk;
 
@@ -207,7 +208,7 @@ private:
     class KeepSet;
 
     // Decides whether the run may clean the chosen folder: never one of the program's own
-    // folders, never a trash folder nor anything inside one.
+    // folders nor anything inside one, never a trash folder nor anything inside one.
     void Protect(Chosen& chosen) const;
     int CountFiles(Chosen& chosen);
     Action Decide(const FolderHandle& folder, const FolderReader::Entry& entry, const KeepSet& keep) const;
@@ -215,6 +216,7 @@ private:
     RunCounters ProcessFolder(Chosen& chosen, const QStringList* keepList);
     bool IsProtected(const EntryId& id, QByteArrayView name, bool atMountTop) const;
     bool IsInsideTrash(const FolderHandle& folder, const FolderHandle& top) const;
+    bool IsInsideProtected(const FolderHandle& folder) const;
     void AddLog(const QString& text) { m_observer.AddLog(text); }
 
     // The record of this trash run: made by its first move, a line per file in the trash,

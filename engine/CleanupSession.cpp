@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 // How often what the workers told reaches the host: often enough for a smooth progress
 // bar and log, seldom enough to cost the event loop nothing.
 constexpr int DeliveryPeriodMs = 30;
+// Descriptors a work's thread needs free when it starts.
+constexpr int ThreadDescriptors = 3;
 
 } // namespace
 
@@ -161,6 +164,13 @@ void CleanupSession::SetPhase(Phase phase)
 void CleanupSession::StartWork(std::function<void()> work, std::function<void(const QString& error)> then)
 {
     m_then = std::move(then);
+    // A thread takes descriptors of its own (Qt's event dispatcher), and Qt ends the
+    // program when it gets none: under a limit so low, the work ends with the reason.
+    if (FileSystem::OpenFileLimit() - FileSystem::OpenFileCount() < ThreadDescriptors) {
+        m_workError = FileSystem::ErrorText(EMFILE);
+        QTimer::singleShot(0, this, [this] { WorkEnded(m_workError); });
+        return;
+    }
     m_tick->start();
     m_workError.clear();
     m_workDone = false;
@@ -236,11 +246,19 @@ void CleanupSession::Deliver()
 bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
 {
     m_chosen.clear();
-    QList<QPair<QByteArray, Refusal>> refused;
+    QList<RefusedPath> refused;
+    // Past what the open-file limit allows, a folder is let go once looked at, and opened
+    // again in its turn.
+    const int heldAtOnce = ChosenFolder::HeldAtOnce();
+    std::vector<QList<EntryId>> above; // each chosen folder's ancestors
     for (const QByteArray& given : batch.paths) {
         // Launchers and shells can leave blanks around an argument.
         const QByteArray path = batch.origin == Origin::CommandLine ? TrimBytes(given) : given;
         ChosenFolder chosen = ChosenFolder::Open(path);
+        if (chosen.openError != 0) {
+            refused.append({path, Refusal::CannotOpen, chosen.openError});
+            continue;
+        }
         if (!chosen.isFolder) {
             refused.append({path, chosen.exists ? Refusal::NotAFolder : Refusal::Missing});
             continue;
@@ -249,35 +267,38 @@ bool CleanupSession::Choose(const Batch& batch, QList<QByteArray>& merged)
             refused.append({path, Refusal::RefusedTarget});
             continue;
         }
+        above.push_back(chosen.handle.IsOpen() ? chosen.Ancestors() : QList<EntryId>());
+        if (int(m_chosen.size()) >= heldAtOnce)
+            chosen.Release();
         m_chosen.push_back(std::move(chosen));
     }
     if (!refused.isEmpty())
         m_host.Refused(refused, !m_chosen.empty());
     m_refusedCount = int(refused.size());
+    const auto opened = [](const ChosenFolder& chosen) { return chosen.handle.IsOpen() || chosen.released; };
     std::set<EntryId> ids;
     for (const ChosenFolder& chosen : m_chosen) {
-        if (chosen.handle.IsOpen())
+        if (opened(chosen))
             ids.insert(chosen.id);
     }
     std::set<EntryId> kept;
-    const auto covered = [&](const ChosenFolder& chosen) {
-        if (!chosen.handle.IsOpen())
+    const auto covered = [&](const ChosenFolder& chosen, const QList<EntryId>& ancestors) {
+        if (!opened(chosen))
             return false;
         // Of two names of one folder the first given is kept.
         if (!kept.insert(chosen.id).second)
             return true;
-        const QList<EntryId> above = chosen.Ancestors();
-        return std::any_of(above.cbegin(), above.cend(),
+        return std::any_of(ancestors.cbegin(), ancestors.cend(),
                            [&](const EntryId& id) { return ids.count(id) > 0; });
     };
-    for (auto it = m_chosen.begin(); it != m_chosen.end();) {
-        if (covered(*it)) {
-            merged.append(it->path);
-            it = m_chosen.erase(it);
-        } else {
-            ++it;
-        }
+    std::vector<ChosenFolder> chosen;
+    for (size_t i = 0; i < m_chosen.size(); ++i) {
+        if (covered(m_chosen[i], above[i]))
+            merged.append(m_chosen[i].path);
+        else
+            chosen.push_back(std::move(m_chosen[i]));
     }
+    m_chosen = std::move(chosen);
     return !m_chosen.empty();
 }
 
@@ -299,7 +320,9 @@ void CleanupSession::Process(Batch batch)
     if (!Choose(batch, m_merged))
         return NothingLeft();
     StartWork([this] { PreviewChosen(); }, [this](const QString& error) {
-        if (!error.isEmpty() || m_stopRequested)
+        if (!error.isEmpty())
+            return FailedWith(error);
+        if (m_stopRequested)
             return Cancelled();
         Previewed();
     });
@@ -309,11 +332,17 @@ void CleanupSession::PreviewChosen()
 {
     CleanupRun preview(m_options, *this);
     for (ChosenFolder& chosen : m_chosen) {
+        // A folder let go is looked at in its turn; one that changed meanwhile is found
+        // out by the run.
+        const bool released = chosen.released;
+        chosen.Reopen();
         if (std::optional<FolderPreview> found = preview.Preview(chosen)) {
             if (m_options.useTrash)
                 found->noTrash = preview.TrashProblem(chosen);
             m_previews.append({chosen.path, *found});
         }
+        if (released)
+            chosen.Release();
         if (preview.Stopped())
             break;
     }
@@ -377,9 +406,18 @@ void CleanupSession::RunChosen()
     for (const auto& [path, preview] : std::as_const(m_previews))
         totals.insert(path, preview);
     for (ChosenFolder& chosen : m_chosen) {
-        if (chosen.handle.IsOpen() && !chosen.StillNamed()) {
+        // A folder let go is opened again now, and taken only when it is the same folder.
+        int error = 0;
+        const bool same = chosen.released ? chosen.Reopen(&error) : !chosen.handle.IsOpen() || chosen.StillNamed();
+        if (!same && error != 0) {
+            const QString reason = FileSystem::ErrorText(error);
+            AddLog(QStringLiteral("Skipped folder (cannot be opened): ") + chosen.shown + QStringLiteral(": ") + reason);
+            Problem(chosen.shown + QStringLiteral(": ") + reason);
+        } else if (!same) {
             AddLog(QStringLiteral("Skipped folder (changed since the confirmation): ") + chosen.shown);
             Problem(chosen.shown + QStringLiteral(": changed since the confirmation"));
+        }
+        if (!same) {
             ++m_summary.skipped;
             m_summary.anyFolder = true;
             continue;
@@ -387,6 +425,7 @@ void CleanupSession::RunChosen()
         const auto preview = totals.constFind(chosen.path);
         m_folderAtHand = chosen.shown;
         const std::optional<RunCounters> counters = run.RunFolder(chosen, preview == totals.cend() ? 0 : preview->files);
+        chosen.Release(); // done with: its descriptors go to the folders after it
         if (!counters)
             continue;
         m_summary.anyFolder = true;

@@ -39,6 +39,19 @@ enum class Refusal {
     Missing,       // nothing has that name
     NotAFolder,    // a file
     RefusedTarget, // "/" or the home folder itself
+    CannotOpen,    // it may be there, but cannot be opened (no permission, a path too long)
+};
+
+// A path given that is not cleaned, and why.
+struct RefusedPath {
+    QByteArray path;
+    Refusal why = Refusal::Missing;
+    int error = 0; // CannotOpen: the system's error number
+
+    bool operator==(const RefusedPath& other) const
+    {
+        return path == other.path && why == other.why && error == other.error;
+    }
 };
 
 // What the preview found in each chosen folder, by its path as given.
@@ -79,7 +92,7 @@ public:
     // The paths of a batch that are not cleaned, each with why, before anything is looked
     // at; not called when every path is a folder that may be cleaned. With no folder left
     // (folderRemains false) the batch ends there: nothing else is asked.
-    virtual void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) = 0;
+    virtual void Refused(const QList<RefusedPath>& paths, bool folderRemains) = 0;
     // The confirmation of what the preview found: false cancels.
     virtual bool Confirm(const RunOptions& options, const Previews& previews) = 0;
     // The run has ended and its log lines are saved: the completion report.

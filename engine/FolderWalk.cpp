@@ -66,10 +66,11 @@ bool IsImage(QByteArrayView ext)
     return images.contains(QLatin1Char(',') + QString::fromUtf8(ext).toLower() + QLatin1Char(','));
 }
 
-// The extension as the preview's table shows it: in lower case.
+// The extension as the preview's table shows it: in lower case, escaped as the log shows
+// names (an extension may hold line breaks and a terminal's control sequences).
 QString ShownExtension(QByteArrayView ext)
 {
-    return ext.isValidUtf8() ? QString::fromUtf8(ext).toLower() : ShowName(ext);
+    return ext.isValidUtf8() ? ShowName(QString::fromUtf8(ext).toLower().toUtf8()) : ShowName(ext);
 }
 
 } // namespace
@@ -125,7 +126,26 @@ void CleanupRun::Protect(Chosen& chosen) const
         return;
     const FolderHandle top = chosen.handle.MountTop();
     const bool atMountTop = chosen.parent.IsOpen() && chosen.parent.Id() == chosen.top;
-    chosen.isProtected = IsProtected(chosen.id, chosen.name, atMountTop) || IsInsideTrash(chosen.handle, top);
+    chosen.isProtected = IsProtected(chosen.id, chosen.name, atMountTop) || IsInsideTrash(chosen.handle, top)
+        || IsInsideProtected(chosen.handle);
+}
+
+// True when a folder above folder, up to the root and across mounts, is one of the
+// program's own: what lies below them is theirs too.
+bool CleanupRun::IsInsideProtected(const FolderHandle& folder) const
+{
+    if (m_protected.isEmpty())
+        return false;
+    for (FolderHandle here = folder.Parent(); here.IsOpen();) {
+        const EntryId id = here.Id();
+        if (m_protected.contains(id))
+            return true;
+        FolderHandle up = here.Parent();
+        if (up.Id() == id)
+            break; // the root
+        here = std::move(up);
+    }
+    return false;
 }
 
 // True when a folder above folder, up to its mount's top, is a trash folder.
@@ -164,11 +184,25 @@ bool CleanupRun::IsProtected(const EntryId& id, QByteArrayView name, bool atMoun
     return m_trash->IsTrashFolder(id, name, atMountTop);
 }
 
-// A folder the walk is in: its handle, its path as given and as the log shows it.
+// Where a folder below the chosen one was met: its parent's handle, its name there and
+// what it was. Before its files are removed (and again every so many), the walk checks
+// that it is still that entry of its parent: a folder moved out of the tree meanwhile is
+// left as it is, never emptied at its new place.
+struct CleanupRun::FolderOrigin {
+    const FolderHandle& parent;
+    const QByteArray& name;
+    EntryId id;
+    int removals = 0;   // files removed since the last check
+    bool moved = false; // found elsewhere: nothing more is removed there
+};
+
+// A folder the walk is in: its handle, its path as given and as the log shows it, and
+// where it was met (none for the chosen folder, whose own place is its caller's).
 struct CleanupRun::Place {
     const FolderHandle& handle;
     const QByteArray& path;
     const QString& shown;
+    FolderOrigin* origin = nullptr;
 };
 
 // The walk of one chosen folder's tree. Each folder is a task of a pool (engine/
@@ -191,7 +225,8 @@ struct CleanupRun::Place {
 class CleanupRun::Walk
 {
 public:
-    enum class Outcome { Stop, Stays, Goes };
+    // Moved: the folder at hand is no longer where it was met; its listing ends there.
+    enum class Outcome { Stop, Stays, Goes, Moved };
     // worker: the pool's thread (see FolderPool::Task), folder: where the file was listed;
     // a file, or the system's own entry (Kind::System), which stays whatever is answered.
     using OnFile = std::function<Outcome(int worker, const Place& folder, const FolderReader::Entry& entry)>;
@@ -203,6 +238,8 @@ public:
     // deep tree still leaves descriptors for the rest of the program, even under a low
     // limit.
     static constexpr size_t HeldLevels = 16;
+    // A folder's place is checked before its first removal and again after this many.
+    static constexpr int RemovalsBetweenChecks = 256;
 
     Walk(CleanupRun& run, Chosen& chosen, bool reporting)
         : m_run(run)
@@ -224,6 +261,21 @@ public:
     }
 
     int Workers() const { return m_pool.Workers(); }
+
+    // Whether a file of the folder at hand may be removed: true while the folder is still
+    // the entry of its parent it was when it was met (one fstatat, now and then).
+    static bool InPlace(const Place& place)
+    {
+        FolderOrigin* origin = place.origin;
+        if (!origin)
+            return true;
+        if (origin->moved)
+            return false;
+        if (origin->removals++ % RemovalsBetweenChecks != 0)
+            return true;
+        origin->moved = !IsEntry(origin->parent, origin->name, origin->id);
+        return !origin->moved;
+    }
 
     // Walks the tree; false when it ended early (onFile said to stop).
     bool Run(OnFile onFile, OnFolderDone onFolderDone)
@@ -265,6 +317,34 @@ private:
 
     const FolderHandle& Handle(const Node& node) const { return node.parent ? node.handle : m_chosen.handle; }
 
+    static bool IsEntry(const FolderHandle& parent, const QByteArray& name, const EntryId& id)
+    {
+        EntryId now;
+        bool isFolder = false;
+        return parent.EntryInfo(name, now, isFolder) && isFolder && now == id;
+    }
+
+    // A folder whose tree is done, handed to onFolderDone; a folder that would go is
+    // checked first to be still the entry of its parent that was walked.
+    bool FolderDone(const FolderHandle& parent, const QByteArray& name, const EntryId& id, const FolderHandle& folder,
+                    bool keeps, const QString& shown)
+    {
+        if (!keeps && m_reporting && !IsEntry(parent, name, id)) {
+            Moved(shown);
+            return false;
+        }
+        return m_onFolderDone(parent, name, folder, keeps, shown);
+    }
+
+    // A folder found elsewhere than where it was met: left as it is, told and counted.
+    void Moved(const QString& shown)
+    {
+        ++m_failures;
+        Report(QStringLiteral("Skipped folder (moved during the run): "), shown);
+        if (m_reporting)
+            m_run.m_observer.RemovalFailed(shown, QStringLiteral("moved during the run"));
+    }
+
     void Stop()
     {
         m_stopped = true;
@@ -287,7 +367,10 @@ private:
         const FolderHandle& here = Handle(*node);
         std::vector<Subfolder> subfolders;
         bool keeps = false;
-        if (!List(worker, {here, node->path, node->shown}, keeps, subfolders))
+        std::optional<FolderOrigin> origin;
+        if (node->parent)
+            origin.emplace(FolderOrigin{Handle(*node->parent), node->name, node->id});
+        if (!List(worker, {here, node->path, node->shown, origin ? &*origin : nullptr}, keeps, subfolders))
             return;
         if (node->level + 1 <= m_taskLevels) {
             node->pending += int(subfolders.size());
@@ -323,7 +406,7 @@ private:
             if (!node->parent || m_stopped)
                 return; // the chosen folder's own removal is its caller's
             const std::shared_ptr<Node> parent = node->parent;
-            if (!m_onFolderDone(Handle(*parent), node->name, node->handle, node->keeps, node->shown))
+            if (!FolderDone(Handle(*parent), node->name, node->id, node->handle, node->keeps, node->shown))
                 parent->keeps = true;
             node->handle.Close();
             node = parent;
@@ -338,7 +421,8 @@ private:
     {
         FolderReader reader(place.handle);
         FolderReader::Entry entry;
-        while (reader.Next(entry)) {
+        bool moved = false;
+        while (!moved && reader.Next(entry)) {
             switch (entry.kind) {
             case FolderReader::Kind::Folder:
                 subfolders.push_back({entry.name.toByteArray(), entry.id});
@@ -365,9 +449,17 @@ private:
                 case Outcome::Stop: Stop(); return false;
                 case Outcome::Stays: keeps = true; break;
                 case Outcome::Goes: break;
+                case Outcome::Moved: moved = true; break;
                 }
                 break;
             }
+        }
+        if (moved) {
+            // Nothing more is done there, nor in its subfolders: they are no longer the tree's.
+            keeps = true;
+            subfolders.clear();
+            Moved(place.shown);
+            return true;
         }
         if (reader.Error() != 0) {
             // What the listing did not reach stays, and so does the folder; the
@@ -440,26 +532,28 @@ private:
 class CleanupRun::Walk::Descent
 {
 public:
-    Descent(Walk& walk, const FolderHandle& top, const EntryId& id, const QByteArray& path, const QString& shown)
+    // top: the subtree's top folder, met as name in parent.
+    Descent(Walk& walk, const FolderHandle& parent, const QByteArray& name, const FolderHandle& top, const EntryId& id,
+            const QByteArray& path, const QString& shown)
         : m_walk(walk)
+        , m_parent(parent)
         , m_top(top)
         , m_path(path)
         , m_shown(shown)
     {
-        m_levels.push_back(Level{id, QByteArray(), m_path.size(), m_shown.size(), {}, 0, false, {}});
+        m_levels.push_back(Level{id, name, m_path.size(), m_shown.size(), {}, 0, false, {}});
     }
 
     // False when the walk is to stop, or the tree moved (then told and counted).
     bool Run(int worker)
     {
-        if (!m_walk.List(worker, {m_top, m_path, m_shown}, m_levels.back().keeps, m_levels.back().subfolders))
+        if (!ListHere(worker))
             return false;
         while (!m_levels.empty()) {
             Level& level = m_levels.back();
             if (level.next < level.subfolders.size()) {
                 const Subfolder sub = std::move(level.subfolders[level.next++]);
-                if (Enter(level, sub) && !m_walk.List(worker, {Here(), m_path, m_shown}, m_levels.back().keeps,
-                                                      m_levels.back().subfolders))
+                if (Enter(level, sub) && !ListHere(worker))
                     return false;
                 continue;
             }
@@ -473,12 +567,11 @@ public:
                 // still the folder that was left.
                 up.handle = done.handle.OpenParent(up.id);
                 if (!up.handle.IsOpen()) {
-                    ++m_walk.m_failures;
-                    m_walk.Report(QStringLiteral("Skipped folder (moved during the run): "), m_shown);
+                    m_walk.Moved(m_shown);
                     return false;
                 }
             }
-            if (!m_walk.m_onFolderDone(Here(), done.name, done.handle, done.keeps, m_shown))
+            if (!m_walk.FolderDone(Here(), done.name, done.id, done.handle, done.keeps, m_shown))
                 up.keeps = true;
             m_path.truncate(up.pathLength);
             m_shown.truncate(up.shownLength);
@@ -501,6 +594,19 @@ private:
     };
 
     const FolderHandle& Here() const { return m_levels.size() == 1 ? m_top : m_levels.back().handle; }
+    // The handle of the folder above the one at hand, held while that one is listed.
+    const FolderHandle& Above() const
+    {
+        return m_levels.size() == 1 ? m_parent : m_levels.size() == 2 ? m_top : m_levels[m_levels.size() - 2].handle;
+    }
+
+    // Lists the folder at hand, checked to be still where it was met before its files go.
+    bool ListHere(int worker)
+    {
+        Level& level = m_levels.back();
+        FolderOrigin origin{Above(), level.name, level.id};
+        return m_walk.List(worker, {Here(), m_path, m_shown, &origin}, level.keeps, level.subfolders);
+    }
 
     // Makes sub the folder at hand, when it may be walked.
     bool Enter(Level& level, const Subfolder& sub)
@@ -514,14 +620,16 @@ private:
             m_shown.truncate(level.shownLength);
             return false;
         }
-        // Far down, the folder above lets go of its handle: ".." is checked on the way back.
+        // Far down, the folder two above lets go of its handle (the one above is held while
+        // this one is listed, to check its place): ".." is checked on the way back.
         if (m_levels.size() > HeldLevels)
-            level.handle.Close();
+            m_levels[m_levels.size() - 2].handle.Close();
         m_levels.push_back(Level{sub.id, sub.name, m_path.size(), m_shown.size(), {}, 0, false, std::move(child)});
         return true;
     }
 
     Walk& m_walk;
+    const FolderHandle& m_parent;
     const FolderHandle& m_top;
     QByteArray m_path; // of the folder at hand, as given
     QString m_shown;   // the same as the log shows it
@@ -535,10 +643,10 @@ bool CleanupRun::Walk::Descend(int worker, const FolderHandle& here, const Node&
     const FolderHandle folder = OpenSubfolder(here, node.id, sub, shown);
     if (!folder.IsOpen())
         return false;
-    Descent descent(*this, folder, sub.id, path, shown);
+    Descent descent(*this, here, sub.name, folder, sub.id, path, shown);
     if (!descent.Run(worker))
         return false;
-    return m_onFolderDone(here, sub.name, folder, descent.TopKeeps(), shown);
+    return FolderDone(here, sub.name, sub.id, folder, descent.TopKeeps(), shown);
 }
 
 // What happens to one file, from its name (and, for a kept image under the small-image
@@ -638,6 +746,8 @@ RunCounters CleanupRun::ProcessFolder(Chosen& chosen, const QStringList* keepLis
             m_observer.RemovalFailed(shown, noTrash);
             return Walk::Outcome::Stays;
         }
+        if (!Walk::InPlace(folder))
+            return Walk::Outcome::Moved;
         // The full path is for the trash's record and a page's companion folder.
         const QByteArray path = m_options.useTrash || action == Action::RemoveHtml ? folder.path + '/' + name
                                                                                    : QByteArray();

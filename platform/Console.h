@@ -18,6 +18,10 @@ void WatchStopSignals();
 // The signal noted (SIGINT, SIGTERM, SIGHUP), or 0 while none came.
 int StopSignal();
 
+// From now on a write to a pipe whose reader has gone fails (EPIPE) instead of ending the
+// program at once (SIGPIPE), so that the work at hand can stop cleanly.
+void IgnoreBrokenPipe();
+
 // A line from standard input, without its line end. False at the input's end, on an error,
 // or when a stop signal came while waiting.
 bool ReadLine(QByteArray& line);

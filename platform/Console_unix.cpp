@@ -54,6 +54,11 @@ int StopSignal()
     return g_stopSignal.load(std::memory_order_relaxed);
 }
 
+void IgnoreBrokenPipe()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 bool ReadLine(QByteArray& line)
 {
     line.clear();

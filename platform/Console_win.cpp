@@ -50,6 +50,11 @@ int StopSignal()
     return g_stopSignal.load();
 }
 
+// Windows has no such signal: a write to a closed pipe fails.
+void IgnoreBrokenPipe()
+{
+}
+
 // The console gives a line when Enter is pressed, and ends the read at once on Ctrl+C;
 // a pipe or a file gives what it has. A "\r\n" line end counts as
 // "\n".

@@ -127,7 +127,9 @@ Answer ShowRealBox(const Box& request)
     FittingBox box(QApplication::activeWindow(), KeepWordsWhole(request.details));
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(request.caption);
-    // Japanese lines break between words, never inside one.
+    // Never taken for HTML, whatever a name in it looks like; Japanese lines break between
+    // words, never inside one.
+    box.setTextFormat(Qt::PlainText);
     box.setText(KeepWordsWhole(request.text));
     box.setIcon(BoxIcon(request.icon));
     if (!request.details.isEmpty())

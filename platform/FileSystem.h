@@ -48,4 +48,7 @@ void RaiseOpenFileLimit();
 // How many files the process may hold open at once (the soft limit).
 int OpenFileLimit();
 
+// How many files the process holds open now (0 where the system has no such count).
+int OpenFileCount();
+
 } // namespace FileSystem

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -72,6 +73,20 @@ int OpenFileLimit()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 0;
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX) ? INT_MAX : int(limit.rlim_cur);
+}
+
+int OpenFileCount()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(folder);
+    return qMax(0, count - 1); // the listing's own
 }
 
 int RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)

@@ -119,6 +119,11 @@ int OpenFileLimit()
     return 16'777'216; // handles are bounded by memory, not by a count per process
 }
 
+int OpenFileCount()
+{
+    return 0;
+}
+
 std::wstring WideName(const QByteArray& name)
 {
     std::wstring wide;

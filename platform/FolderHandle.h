@@ -38,10 +38,13 @@ public:
     FolderHandle& operator=(const FolderHandle&) = delete;
 
     // The folder a path names, links followed (the user names a folder by any path).
-    static FolderHandle Open(const QByteArray& path);
+    // *error (when given) is the system's error number when it could not be opened though
+    // it may be there (no permission, too many open files, a path too long), and 0 when
+    // nothing, or no folder, has that name.
+    static FolderHandle Open(const QByteArray& path, int* error = nullptr);
     // The folder that holds the entry a path names, and in name that entry's name (empty
-    // for "/", ".", ".." and the like, which name no entry of their own).
-    static FolderHandle OpenContaining(const QByteArray& path, QByteArray& name);
+    // for "/", ".", ".." and the like, which name no entry of their own); *error as Open's.
+    static FolderHandle OpenContaining(const QByteArray& path, QByteArray& name, int* error = nullptr);
 
     // The subfolder name, never through a link, and only when it is still the folder
     // expected (listed before) and can be entered: anything else there gives a closed
@@ -49,8 +52,9 @@ public:
     // there but cannot be opened or entered (a folder that can be listed but not searched),
     // and 0 when it is gone or another entry has its name now.
     FolderHandle OpenChild(const QByteArray& name, const EntryId& expected, int* error = nullptr) const;
-    // The subfolder or the link to a folder called name (a chosen folder's own name).
-    FolderHandle OpenNamed(const QByteArray& name) const;
+    // The subfolder or the link to a folder called name (a chosen folder's own name);
+    // *error as Open's.
+    FolderHandle OpenNamed(const QByteArray& name, int* error = nullptr) const;
     // The folder above this one, only when it is still the folder expected.
     FolderHandle OpenParent(const EntryId& expected) const;
     // The folder above this one, whichever it is now (to look at, not to work in).

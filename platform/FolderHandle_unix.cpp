@@ -24,6 +24,15 @@ EntryId IdOf(const struct stat& st)
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+// An open's result, with the error worth telling in *error: none when nothing, or no
+// folder, has the name.
+FolderHandle Opened(int fd, int* error)
+{
+    if (error)
+        *error = fd >= 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    return AdoptHandle(fd);
+}
+
 // An opened folder, kept only when it is the one expected.
 qintptr Checked(int fd, const EntryId& expected)
 {
@@ -55,15 +64,19 @@ void FolderHandle::Close()
     m_handle = -1;
 }
 
-FolderHandle FolderHandle::Open(const QByteArray& path)
+FolderHandle FolderHandle::Open(const QByteArray& path, int* error)
 {
+    if (error)
+        *error = 0;
     if (path.isEmpty() || path.contains('\0'))
         return FolderHandle();
-    return FolderHandle(open(path.constData(), FolderFlags));
+    return Opened(open(path.constData(), FolderFlags), error);
 }
 
-FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& name)
+FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& name, int* error)
 {
+    if (error)
+        *error = 0;
     QByteArray trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith('/'))
         trimmed.chop(1);
@@ -73,7 +86,7 @@ FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& na
         name.clear();
         return FolderHandle();
     }
-    return Open(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash));
+    return Open(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : trimmed.left(slash), error);
 }
 
 FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected, int* error) const
@@ -107,11 +120,13 @@ FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expe
     return FolderHandle();
 }
 
-FolderHandle FolderHandle::OpenNamed(const QByteArray& name) const
+FolderHandle FolderHandle::OpenNamed(const QByteArray& name, int* error) const
 {
+    if (error)
+        *error = 0;
     if (!IsOpen() || name.isEmpty() || name.contains('\0'))
         return FolderHandle();
-    return FolderHandle(openat(int(m_handle), name.constData(), FolderFlags));
+    return Opened(openat(int(m_handle), name.constData(), FolderFlags), error);
 }
 
 FolderHandle FolderHandle::OpenParent(const EntryId& expected) const

@@ -110,6 +110,18 @@ FolderHandle Adopt(HANDLE handle)
     return AdoptFolderHandle(handle);
 }
 
+// An open's result, with the error worth telling in *error: none when nothing, or no
+// folder, has the name.
+FolderHandle Opened(HANDLE handle, DWORD failure, int* error)
+{
+    if (error)
+        *error = handle != INVALID_HANDLE_VALUE || failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND
+                || failure == ERROR_DIRECTORY || failure == ERROR_INVALID_NAME
+            ? 0
+            : int(failure);
+    return Adopt(handle);
+}
+
 } // namespace
 
 void FolderHandle::Close()
@@ -119,18 +131,24 @@ void FolderHandle::Close()
     m_handle = -1;
 }
 
-FolderHandle FolderHandle::Open(const QByteArray& path)
+FolderHandle FolderHandle::Open(const QByteArray& path, int* error)
 {
+    if (error)
+        *error = 0;
     const std::wstring native = LongPath(path);
     if (native.empty())
         return FolderHandle();
     // The user names a folder by any path: a link on the way, or the folder's own name
     // as a link, is followed, as a path is.
-    return Adopt(OpenPath(native, FolderAccess, FILE_DIRECTORY_FILE));
+    DWORD failure = 0;
+    const HANDLE handle = OpenPath(native, FolderAccess, FILE_DIRECTORY_FILE, &failure);
+    return Opened(handle, failure, error);
 }
 
-FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& name)
+FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& name, int* error)
 {
+    if (error)
+        *error = 0;
     QByteArray trimmed = path;
     trimmed.replace('\\', '/');
     while (trimmed.size() > 1 && trimmed.endsWith('/'))
@@ -145,7 +163,7 @@ FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& na
             name.clear();
             return FolderHandle();
         }
-        return Open(drive);
+        return Open(drive, error);
     }
     if (name.isEmpty() || name == "." || name == ".." || (slash == 2 && trimmed[1] == ':' && name.isEmpty())) {
         name.clear();
@@ -156,7 +174,7 @@ FolderHandle FolderHandle::OpenContaining(const QByteArray& path, QByteArray& na
         folder += '/'; // the root of the drive, not its working folder
     if (folder == "/" && trimmed.startsWith("//"))
         return FolderHandle(); // "//server": no entry of a folder
-    return Open(folder);
+    return Open(folder, error);
 }
 
 FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expected, int* error) const
@@ -186,11 +204,15 @@ FolderHandle FolderHandle::OpenChild(const QByteArray& name, const EntryId& expe
     return Adopt(handle);
 }
 
-FolderHandle FolderHandle::OpenNamed(const QByteArray& name) const
+FolderHandle FolderHandle::OpenNamed(const QByteArray& name, int* error) const
 {
+    if (error)
+        *error = 0;
     if (!IsOpen() || name.isEmpty() || name.contains('\0') || name == "." || name == "..")
         return FolderHandle();
-    return Adopt(OpenRelative(Raw(m_handle), WideName(name), FolderAccess, FILE_DIRECTORY_FILE));
+    DWORD failure = 0;
+    const HANDLE handle = OpenRelative(Raw(m_handle), WideName(name), FolderAccess, FILE_DIRECTORY_FILE, &failure);
+    return Opened(handle, failure, error);
 }
 
 FolderHandle FolderHandle::OpenParent(const EntryId& expected) const

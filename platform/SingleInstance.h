@@ -21,12 +21,16 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // The folder the mark is kept in (the user's runtime folder, or a private folder of
-    // the user's); empty when there is none to trust.
+    // the user's in the temp folder that nobody else can have made); empty when there is
+    // none to trust.
     static QString Folder();
 
     // False when another instance holds the name, or when the mark cannot be made.
     bool Acquire();
     void Release();
+    // Why the last Acquire could not make the mark (a folder and the system's reason);
+    // empty when it was made, or when another instance holds it.
+    QString Problem() const { return m_problem; }
 
     // The holder's side. Each later start's arguments (bytes, as the start received
     // them) reach the receiver from the event loop; its answer (taken or not) goes back to
@@ -55,5 +59,6 @@ public:
 private:
     struct Mark;
     QString m_name;
+    QString m_problem;
     std::unique_ptr<Mark> m_mark;
 };

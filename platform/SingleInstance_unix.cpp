@@ -113,15 +113,19 @@ bool SingleInstance::Acquire()
     if (m_mark)
         return true;
     QString folder;
-    const int place = OpenOwnFolder(folder);
+    m_problem.clear();
+    const int place = OpenOwnFolder(folder, &m_problem);
     if (place < 0)
         return false;
     const QByteArray name = QFile::encodeName(m_name + QStringLiteral(".lock"));
     // Close-on-exec: a browser started from the program must not inherit the mark.
     const int fd = openat(place, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
     close(place);
-    if (fd < 0)
+    if (fd < 0) {
+        m_problem = folder + QLatin1Char('/') + m_name + QStringLiteral(".lock: ") + QString::fromLocal8Bit(strerror(error));
         return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;

@@ -299,6 +299,14 @@ Please wait a little longer.</translation>
         <source>1151</source>
         <translation>%1 is not a folder.</translation>
     </message>
+    <message id="1152">
+        <source>1152</source>
+        <translation>%1 cannot be opened (%2).</translation>
+    </message>
+    <message id="1160">
+        <source>1160</source>
+        <translation>Marrowgate cannot start: no folder of its own could be made for the mark of its running window (%1).</translation>
+    </message>
     <message id="1170">
         <source>1170</source>
         <translation>Note: no trash can be used for these folders, so their files will stay (to delete them for good, untick "Move files to the trash instead of deleting them"):</translation>
@@ -510,6 +518,10 @@ Try 'marrowgate-cli --help' for more.</translation>
     <message id="1324">
         <source>1324</source>
         <translation> (in use)</translation>
+    </message>
+    <message id="1350">
+        <source>1350</source>
+        <translation>marrowgate-cli: write error on standard output: %1</translation>
     </message>
     <message id="2001">
         <source>2001</source>

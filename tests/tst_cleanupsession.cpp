@@ -32,7 +32,7 @@ class Host : public SessionHost
 public:
     RunOptions options;
     QStringList lines;
-    QList<QPair<QByteArray, Refusal>> refused;
+    QList<RefusedPath> refused;
     QList<bool> folderRemained; // for each batch with refusals
     QList<Previews> confirmations;
     std::function<bool(const Previews&)> onConfirm; // default: OK
@@ -47,7 +47,7 @@ public:
     int pumps = 0;
 
     RunOptions ReadOptions() const override { return options; }
-    void Refused(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains) override
+    void Refused(const QList<RefusedPath>& paths, bool folderRemains) override
     {
         refused.append(paths);
         folderRemained.append(folderRemains);
@@ -210,7 +210,7 @@ void TestCleanupSession::linkToTheHomeFolderIsRefused()
     f.session.Enqueue({f.bytes("link")}, Origin::Drop);
     f.session.WaitUntilIdle();
     QCOMPARE(f.host.refused.size(), 1);
-    QCOMPARE(f.host.refused.first().second, Refusal::RefusedTarget);
+    QCOMPARE(f.host.refused.first().why, Refusal::RefusedTarget);
     QCOMPARE(f.host.folderRemained, QList<bool>{false});
     QVERIFY(f.host.confirmations.isEmpty()); // nothing else was given: nothing to confirm
     QVERIFY(f.exists("home/notes.txt"));
@@ -221,10 +221,13 @@ void TestCleanupSession::missingAndFilesAreTold()
 {
     Fixture f;
     f.make({"loose.txt", "a/x.txt"});
-    f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt"), f.bytes("a")}, Origin::Drop);
+    // A folder that is there but cannot be opened is told with the system's reason.
+    const QByteArray tooLong = f.bytes("a") + QByteArray("/.").repeated(PATH_MAX / 2 + 1);
+    f.session.Enqueue({f.bytes("missing"), f.bytes("loose.txt"), tooLong, f.bytes("a")}, Origin::Drop);
     f.session.WaitUntilIdle();
-    QCOMPARE(f.host.refused, (QList<QPair<QByteArray, Refusal>>{{f.bytes("missing"), Refusal::Missing},
-                                                                {f.bytes("loose.txt"), Refusal::NotAFolder}}));
+    QCOMPARE(f.host.refused, (QList<RefusedPath>{{f.bytes("missing"), Refusal::Missing},
+                                                 {f.bytes("loose.txt"), Refusal::NotAFolder},
+                                                 {tooLong, Refusal::CannotOpen, ENAMETOOLONG}}));
     QCOMPARE(f.host.folderRemained, QList<bool>{true});
     QCOMPARE(f.host.confirmations.size(), 1);
     QCOMPARE(f.host.confirmations.first().size(), 1);

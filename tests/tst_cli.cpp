@@ -26,6 +26,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // The built marrowgate-cli in a program folder of its own, with its own trash home and
@@ -199,6 +203,11 @@ private Q_SLOTS:
     void helpFitsEightyColumns();
     void languageFollowsTheLocale();
     void runsWithoutWindowSystem();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void brokenPipeStopsTheRun();
+    void moreFoldersThanDescriptors();
+    void namesCannotDriveTheTerminal();
 };
 
 void TestCli::optionSets_data()
@@ -318,6 +327,9 @@ void TestCli::exitCodes_data()
     QTest::newRow("undo of no such run") << QStringList{"--undo", "-y", "TREE"} << 1 << QStringLiteral("There is no run ");
     QTest::newRow("missing folder") << QStringList{"-y", "-p", "TREE/none"} << 3 << QStringLiteral("does not exist");
     QTest::newRow("a file") << QStringList{"-y", "-p", "TREE/a.txt"} << 3 << QStringLiteral("is not a folder");
+    QTest::newRow("a folder that cannot be opened")
+        << QStringList{"-y", "-p", "TREE" + QStringLiteral("/.").repeated(2100)} << 3
+        << QStringLiteral("cannot be opened (File name too long)");
     QTest::newRow("the root folder") << QStringList{"-n", "/"} << 3 << QStringLiteral("cannot be cleaned");
     QTest::newRow("no confirmation") << QStringList{"-p", "TREE"} << 3 << QStringLiteral("no terminal");
 }
@@ -1020,6 +1032,158 @@ void TestCli::runsWithoutWindowSystem()
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(!err.contains(QStringLiteral("/platforms")), qPrintable(err));
     QCOMPARE(TreeEntries(tree.path()), (QStringList{"big.png", "c.jpg"}));
+}
+
+void TestCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("cleaned");
+    // "TREE" stands for the test's tree.
+    QTest::newRow("dry run") << QStringList{"-n", "TREE"} << false;
+    QTest::newRow("dry run, JSON") << QStringList{"-n", "--json", "TREE"} << false;
+    // The preview is not seen: nothing is done, as after Ctrl+C.
+    QTest::newRow("run") << QStringList{"-y", "-p", "TREE"} << false;
+    // The object comes at the end: the run is done, its report lost.
+    QTest::newRow("run, JSON") << QStringList{"-y", "-p", "--json", "TREE"} << true;
+    QTest::newRow("undo count") << QStringList{"--undo", "-n"} << false;
+    QTest::newRow("version") << QStringList{"--version"} << false;
+}
+
+// Standard output on a full disk: whatever could not be written is a failure, told on
+// standard error.
+void TestCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, cleaned);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    CliCopy cli;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    arguments.replaceInStrings(QStringLiteral("TREE"), tree.path());
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    cli.start(process, arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = Text(process.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("write error on standard output: No space left on device")), qPrintable(err));
+    QCOMPARE(TreeEntries(tree.path()), cleaned ? (QStringList{"big.png", "c.jpg", "sub/", "sub/small.png"}) : FullTree);
+}
+
+// A reader that goes during the run (as "| head -1" does): the run stops after the files at
+// hand, as for Ctrl+C, with its log and its undo record, and ends with 1 and a word on
+// standard error, never killed by SIGPIPE.
+void TestCli::brokenPipeStopsTheRun()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    constexpr int Files = 10000;
+    QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("many"))));
+    for (int i = 0; i < Files; ++i)
+        QVERIFY(WriteFile(tree.filePath(QStringLiteral("many/file%1.txt").arg(i, 5, 10, QLatin1Char('0'))), "x"));
+    QVERIFY(WriteFile(tree.filePath(QStringLiteral("keep.jpg")), "x"));
+
+    // Standard output is a pipe of this test's, which it closes once the run has begun.
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    QProcess process;
+    const int writeEnd = ends[1];
+    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    cli.start(process, {"-y", "-v", "--trash", "-k", "jpg", tree.path()});
+    ::close(ends[1]);
+    QByteArray out;
+    char buffer[4096];
+    while (!out.contains("Deleted: ")) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        QVERIFY2(got > 0, out.constData());
+        out.append(buffer, got);
+    }
+    ::close(ends[0]);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = Text(process.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("write error on standard output: Broken pipe")), qPrintable(err));
+
+    const int left = int(QDir(tree.filePath(QStringLiteral("many"))).entryList(QDir::Files).size());
+    const int removed = Files - left;
+    QVERIFY2(removed > 0 && left > 0, qPrintable(QString::number(removed)));
+    QCOMPARE(cli.trashed().size(), removed);
+    const QStringList log = cli.logLines();
+    QCOMPARE(log.filter(QStringLiteral("Deleted: ")).size(), removed);
+    QVERIFY(log.contains(QStringLiteral("Cancelled: ") + tree.path()));
+    // The record puts back every file that went.
+    QCOMPARE(cli.run({"--undo", "-y", "-q"}).code, 0);
+    QCOMPARE(int(QDir(tree.filePath(QStringLiteral("many"))).entryList(QDir::Files).size()), Files);
+    QVERIFY(cli.trashed().isEmpty());
+}
+
+// File names whose extensions carry a terminal's control sequences (colours, the window's
+// title, the clipboard by OSC 52) and line breaks: what the tool prints shows them escaped,
+// as the log does, in the table by extension and in every line with a name.
+void TestCli::namesCannotDriveTheTerminal()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    const QStringList names = {QString::fromUtf8("a.\x1b[31mred"), QString::fromUtf8("b.\x1b]52;c;ZXZpbA==\x07"),
+                               QString::fromUtf8("c.x\nTo delete: 0 files"), QString::fromUtf8("d\x1b]0;title\x07.txt"),
+                               QStringLiteral("keep.jpg")};
+    for (const QString& name : names)
+        QVERIFY(WriteFile(tree.filePath(name), "x"));
+    for (const QStringList& arguments : {QStringList{"-n", "-k", "jpg", tree.path()},
+                                         QStringList{"-y", "-v", "-p", "-k", "jpg", tree.path()}}) {
+        const CliCopy::Result result = cli.run(arguments);
+        QCOMPARE(result.code, 0);
+        for (const QByteArray& output : {result.out, result.err}) {
+            QVERIFY2(!output.contains('\x1b') && !output.contains('\x07') && !output.contains('\r'), output.constData());
+            QVERIFY2(!output.contains("\nTo delete: 0 files"), output.constData());
+        }
+        const QString out = Text(result.out);
+        if (arguments.contains(QStringLiteral("-n"))) {
+            QVERIFY2(out.contains(QStringLiteral(".\\x1B[31mred: 1 file")), qPrintable(out));
+            QVERIFY2(out.contains(QStringLiteral(".\\x1B]52;c;zxzpba==\\x07: 1 file")), qPrintable(out));
+            QVERIFY2(out.contains(QStringLiteral(".x\\nto delete: 0 files: 1 file")), qPrintable(out));
+        } else {
+            QVERIFY2(out.contains(QStringLiteral("Deleted: ") + tree.path() + QStringLiteral("/d\\x1B]0;title\\x07.txt")),
+                     qPrintable(out));
+        }
+    }
+    QCOMPARE(TreeEntries(tree.path()), QStringList{"keep.jpg"});
+}
+
+// Far more folders given than the open-file limit lets the tool hold (64, soft and hard, as
+// "ulimit -n 64" sets): each is cleaned in its turn, none is refused, nothing crashes.
+void TestCli::moreFoldersThanDescriptors()
+{
+    CliCopy cli;
+    QTemporaryDir tree;
+    constexpr int Folders = 150;
+    QStringList arguments{"-y", "-p", "-k", "jpg"};
+    for (int i = 0; i < Folders; ++i) {
+        const QString folder = tree.filePath(QStringLiteral("f%1").arg(i));
+        QVERIFY(WriteFile(folder + QStringLiteral("/a.txt"), "x"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/sub/b.txt"), "x"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/keep.jpg"), "x"));
+        arguments.append(folder);
+    }
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit few{64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+    });
+    cli.start(process, arguments);
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = Text(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("does not exist")), qPrintable(err));
+    QVERIFY2(Text(process.readAllStandardOutput()).contains(QStringLiteral("Removed: %1, failed: 0, skipped: 0").arg(2 * Folders)),
+             qPrintable(err));
+    for (int i = 0; i < Folders; ++i)
+        QCOMPARE(TreeEntries(tree.filePath(QStringLiteral("f%1").arg(i))), QStringList{"keep.jpg"});
+    QCOMPARE(cli.logLines().filter(QStringLiteral("Starting processing folder: ")).size(), Folders);
 }
 
 QTEST_MAIN(TestCli)

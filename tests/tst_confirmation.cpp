@@ -24,6 +24,7 @@ private Q_SLOTS:
     void chosenFolderThatGoes_data();
     void chosenFolderThatGoes();
     void pathsThatAreNoFolder();
+    void extensionsAreShownEscaped();
 };
 
 namespace {
@@ -243,6 +244,24 @@ void TestConfirmation::pathsThatAreNoFolder()
                                           + " はフォルダではありません。");
     QCOMPARE(f.dialogs.boxes[0].icon, Dialogs::Icon::Warning);
     QVERIFY(f.dialogs.boxes[1].text.contains(f.tree.filePath("folder")));
+}
+
+// Extensions are shown as the log shows names: a line break, a terminal's escape sequence
+// or a bidi control in one can neither add a line to the table nor change how it reads.
+void TestConfirmation::extensionsAreShownEscaped()
+{
+    Fixture f;
+    f.form->EditExtensions->setText("jpg");
+    f.make({QString::fromUtf8("a.x\nto delete: 0 files"), QString::fromUtf8("b.\x1b]52;c;ZXZpbA==\x07"),
+            QString::fromUtf8("c.\u202Etxt"), "d.jpg"});
+    const Dialogs::Box box = f.confirm();
+    const QString all = box.text + box.details;
+    for (const QChar ch : all)
+        QVERIFY2(ch == QLatin1Char('\n') || (ch.unicode() >= 0x20 && ch.unicode() != 0x7F && ch.unicode() != 0x202E),
+                 qPrintable(QString::number(ch.unicode(), 16)));
+    QVERIFY2(box.details.contains(".x\\nto delete: 0 files: 1"), qPrintable(box.details));
+    QVERIFY2(box.details.contains(".\\x1B]52;c;zxzpba==\\x07: 1"), qPrintable(box.details));
+    QVERIFY2(box.details.contains(".\\u{202E}txt: 1"), qPrintable(box.details));
 }
 
 QTEST_MAIN(TestConfirmation)

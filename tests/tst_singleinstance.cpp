@@ -48,6 +48,9 @@ private Q_SLOTS:
     void listenerWithoutAnswerIsNotTriedAgain();
     void otherUsersAreRefused_data();
     void otherUsersAreRefused();
+    void fallbackFolderTakenByAnother_data();
+    void fallbackFolderTakenByAnother();
+    void noFolderOfItsOwn();
 
 private:
     QString socketPath() const { return m_runtime->filePath("MRGT.socket"); }
@@ -383,6 +386,100 @@ void TestSingleInstance::otherUsersAreRefused()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), outcome);
     QVERIFY(m_received.isEmpty());
+}
+
+namespace {
+
+// Without a runtime folder the mark goes to a private folder in the temp folder (here a
+// temporary one of the test's). The folder's first name is made beforehand, as another
+// user of the machine could make it, in one of these ways.
+enum class Taken { OtherUser, Link, WritableByOthers, File };
+
+bool Take(Taken how, const QString& path, const QString& elsewhere)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    switch (how) {
+    case Taken::OtherUser: {
+        const passwd* nobody = getpwnam("nobody");
+        return nobody && ::mkdir(bytes.constData(), 0700) == 0 && ::chown(bytes.constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+    }
+    case Taken::Link: return QDir().mkpath(elsewhere) && QFile::link(elsewhere, path);
+    case Taken::WritableByOthers: return ::mkdir(bytes.constData(), 0700) == 0 && ::chmod(bytes.constData(), 0777) == 0;
+    case Taken::File: return WriteFile(path, "x");
+    }
+    return false;
+}
+
+QString FirstFallback(const QString& temp)
+{
+    return temp + QStringLiteral("/mrgt-%1").arg(getuid());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Taken)
+
+void TestSingleInstance::fallbackFolderTakenByAnother_data()
+{
+    QTest::addColumn<Taken>("how");
+    QTest::newRow("another user's folder") << Taken::OtherUser;
+    QTest::newRow("a link to another folder") << Taken::Link;
+    QTest::newRow("a folder others may write") << Taken::WritableByOthers;
+    QTest::newRow("a file") << Taken::File;
+}
+
+// The instance's folder taken before the program starts: the program takes a folder of its
+// own under another name, the same for every start of the user's, so that the mark stays
+// exclusive and a later start still hands over; the folder taken is left as it is.
+void TestSingleInstance::fallbackFolderTakenByAnother()
+{
+    QFETCH(Taken, how);
+    if (how == Taken::OtherUser && geteuid() != 0)
+        QSKIP("needs root, to make a folder of another user's");
+    QTemporaryDir temp;
+    const EnvironmentOverride tempFolder("TMPDIR", QFile::encodeName(temp.path()));
+    const EnvironmentOverride noRuntime("XDG_RUNTIME_DIR", QByteArray());
+    QVERIFY(Take(how, FirstFallback(temp.path()), temp.filePath("elsewhere")));
+    const QStringList before = Entries(FirstFallback(temp.path()));
+
+    const QString folder = SingleInstance::Folder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(folder.startsWith(temp.path() + '/'));
+    QVERIFY(folder != FirstFallback(temp.path()));
+    QCOMPARE(SingleInstance::Folder(), folder);
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_uid, getuid());
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+
+    SingleInstance holder(QStringLiteral("MRGT"));
+    listen(holder);
+    SingleInstance second(QStringLiteral("MRGT"));
+    QVERIFY(!second.Acquire());
+    QVERIFY(second.Problem().isEmpty());
+    QCOMPARE(HandOverFromElsewhere({"/srv"}), Result::Taken);
+    QCOMPARE(m_received, QList<QList<QByteArray>>{{"/srv"}});
+    QVERIFY(QFileInfo::exists(folder + "/MRGT.lock"));
+    QCOMPARE(Entries(FirstFallback(temp.path())), before);
+    QCOMPARE(Entries(temp.filePath("elsewhere")), QStringList());
+}
+
+// Every name taken: the mark cannot be made, and the instance says why, naming the folder.
+void TestSingleInstance::noFolderOfItsOwn()
+{
+    QTemporaryDir temp;
+    const EnvironmentOverride tempFolder("TMPDIR", QFile::encodeName(temp.path()));
+    const EnvironmentOverride noRuntime("XDG_RUNTIME_DIR", QByteArray());
+    const QString first = FirstFallback(temp.path());
+    QVERIFY(WriteFile(first, "x"));
+    for (int i = 1; i < 10; ++i)
+        QVERIFY(WriteFile(first + QStringLiteral(".%1").arg(i), "x"));
+    QVERIFY(SingleInstance::Folder().isEmpty());
+    SingleInstance instance(QStringLiteral("MRGT"));
+    QVERIFY(!instance.Acquire());
+    QVERIFY2(instance.Problem().startsWith(first), qPrintable(instance.Problem()));
+    QVERIFY2(instance.Problem().endsWith(": Permission denied"), qPrintable(instance.Problem()));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

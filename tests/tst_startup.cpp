@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 // The real program, started as a user would, on the test's own X server.
 // Records what the standard error report hands the program hosting the layers.
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void secondStartWithoutFoldersRaisesTheWindow();
     void killedInstanceLeavesNothingInTheWay();
     void handOverNobodyTakesEndsWithOne();
+    void instanceFolderTakenByAnother();
+    void noInstanceFolderIsTold();
     void closedWindowEndsWithZero();
     void installedCopyKeepsItsFilesInTheUsersFolders();
     void installedEnglishModule_data();
@@ -52,20 +55,30 @@ private:
     bool lockHeld() const;
     bool waitForLock(bool held) const;
     void start(QProcess& process, const QStringList& folders = {});
+    // The folders to clean lie apart from the program's folder, below which nothing is
+    // ever cleaned.
+    QString work(const QString& relative = QString()) const
+    {
+        return relative.isEmpty() ? m_work->path() : m_work->filePath(relative);
+    }
 
     std::unique_ptr<ProgramCopy> m_copy;
+    std::unique_ptr<QTemporaryDir> m_work;
 };
 
 void TestStartUp::init()
 {
     m_copy = std::make_unique<ProgramCopy>();
     QVERIFY(m_copy->isValid());
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
     // The instance mark lives in the copy's runtime folder: the probe looks there too.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_copy->runtimeFolder()));
 }
 
 void TestStartUp::cleanup()
 {
+    m_work.reset();
     m_copy.reset();
 }
 
@@ -98,21 +111,21 @@ void TestStartUp::secondStartHandsItsFoldersOver()
     start(first);
     QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
     // One folder by its full path, one relative to the second start's working folder.
-    QVERIFY(WriteFile(m_copy->file("work/absolute/notes.txt"), "x"));
-    QVERIFY(WriteFile(m_copy->file("work/relative 相対/notes.txt"), "x"));
-    QVERIFY(WriteFile(m_copy->file("work/relative 相対/photo.jpg"), "x"));
+    QVERIFY(WriteFile(work("absolute/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("relative 相対/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("relative 相対/photo.jpg"), "x"));
 
     QProcess second;
-    QVERIFY(m_copy->start(second, {m_copy->file("work/absolute"), "relative 相対"}, m_copy->file("work")));
+    QVERIFY(m_copy->start(second, {work("absolute"), "relative 相対"}, work()));
     QCOMPARE(ProgramCopy::waitForExit(second), 0);
     QVERIFY(second.readAllStandardOutput().isEmpty());
 
     // The running window asks, as for a drop, and runs both in one run.
     QVERIFY(ProgramCopy::answerBox(first, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(first, "完了", "Return"));
-    QVERIFY(!QFile::exists(m_copy->file("work/absolute/notes.txt")));
-    QVERIFY(!QFile::exists(m_copy->file("work/relative 相対/notes.txt")));
-    QVERIFY(QFile::exists(m_copy->file("work/relative 相対/photo.jpg")));
+    QVERIFY(!QFile::exists(work("absolute/notes.txt")));
+    QVERIFY(!QFile::exists(work("relative 相対/notes.txt")));
+    QVERIFY(QFile::exists(work("relative 相対/photo.jpg")));
     QCOMPARE(first.state(), QProcess::Running); // a drop's run leaves the window open
     first.kill();
     first.waitForFinished();
@@ -184,13 +197,13 @@ void TestStartUp::killedInstanceLeavesNothingInTheWay()
     start(next);
     QVERIFY(!ProgramCopy::waitForWindow(next, QStringLiteral("^Marrowgate")).isEmpty());
     QVERIFY(lockHeld());
-    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("notes.txt"), "x"));
     QProcess later;
-    start(later, {m_copy->file("work")});
+    start(later, {work()});
     QCOMPARE(ProgramCopy::waitForExit(later), 0);
     QVERIFY(ProgramCopy::answerBox(next, "確認", "Return"));
     QVERIFY(ProgramCopy::answerBox(next, "完了", "Return"));
-    QVERIFY(!QFile::exists(m_copy->file("work/notes.txt")));
+    QVERIFY(!QFile::exists(work("notes.txt")));
     QCOMPARE(next.state(), QProcess::Running);
     next.kill();
     next.waitForFinished();
@@ -202,12 +215,64 @@ void TestStartUp::handOverNobodyTakesEndsWithOne()
     // window to take its folders, then gives up.
     SingleInstance holder(QStringLiteral("MRGT"));
     QVERIFY(holder.Acquire());
-    QVERIFY(WriteFile(m_copy->file("work/notes.txt"), "x"));
+    QVERIFY(WriteFile(work("notes.txt"), "x"));
     QProcess program;
-    start(program, {m_copy->file("work")});
+    start(program, {work()});
     QCOMPARE(ProgramCopy::waitForExit(program), 1);
     QVERIFY(!ProgramCopy::isShown(program, QStringLiteral(".")));
-    QVERIFY(QFile::exists(m_copy->file("work/notes.txt")));
+    QVERIFY(QFile::exists(work("notes.txt")));
+}
+
+namespace {
+
+// The first of the private folders in the temp folder, where the instance's mark goes
+// when there is no runtime folder.
+QString FirstFallback(const QString& temp)
+{
+    return temp + QStringLiteral("/mrgt-%1").arg(getuid());
+}
+
+} // namespace
+
+// Without a runtime folder, the temp folder's first name for the program's own folder was
+// made by someone else (here a file stands there): the program starts all the same, in a
+// folder of its own, and a later start still hands over to it.
+void TestStartUp::instanceFolderTakenByAnother()
+{
+    QTemporaryDir temp;
+    QVERIFY(WriteFile(FirstFallback(temp.path()), "not yours"));
+    m_copy->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    m_copy->setEnvironment(QStringLiteral("TMPDIR"), temp.path());
+    QProcess first;
+    start(first);
+    QVERIFY(!ProgramCopy::waitForWindow(first, QStringLiteral("^Marrowgate")).isEmpty());
+    QProcess second;
+    start(second);
+    QCOMPARE(ProgramCopy::waitForExit(second), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(ReadFile(FirstFallback(temp.path())), QByteArray("not yours"));
+    first.kill();
+    first.waitForFinished();
+}
+
+// No folder of its own can be had: the program says why, in a box and on standard error,
+// and ends with 1.
+void TestStartUp::noInstanceFolderIsTold()
+{
+    QTemporaryDir temp;
+    QVERIFY(WriteFile(FirstFallback(temp.path()), "x"));
+    for (int i = 1; i < 10; ++i)
+        QVERIFY(WriteFile(FirstFallback(temp.path()) + QStringLiteral(".%1").arg(i), "x"));
+    m_copy->setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    m_copy->setEnvironment(QStringLiteral("TMPDIR"), temp.path());
+    QProcess program;
+    program.setProcessEnvironment(m_copy->environment());
+    program.start(m_copy->program());
+    QVERIFY(program.waitForStarted());
+    QVERIFY(ProgramCopy::answerBox(program, "Mrgt", "Return"));
+    QCOMPARE(ProgramCopy::waitForExit(program), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("起動できません")) && err.contains(FirstFallback(temp.path())), qPrintable(err));
 }
 
 void TestStartUp::closedWindowEndsWithZero()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void countsAndSizes();
     void japaneseBreaksBetweenWords_data();
     void japaneseBreaksBetweenWords();
+    void showText_data();
+    void showText();
 };
 
 void TestTextFunctions::trim_data()
@@ -270,6 +272,29 @@ void TestTextFunctions::showNameOfBackslashes()
     QFETCH(QString, inAName);
     QFETCH(QString, asSeparator);
     QCOMPARE(ShowName(bytes), FileSystem::BackslashSeparates() ? asSeparator : inAName);
+}
+
+// A text bound for a terminal keeps its lines and its names' escapes, and loses every
+// control that could move the cursor, recolour, retitle, fill the clipboard or start a line.
+void TestTextFunctions::showText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain lines stay") << "a\n\tb \\x41 写真" << "a\n\tb \\x41 写真";
+    QTest::newRow("colour") << "ext: \x1b[31mred\x1b[0m" << "ext: \\x1B[31mred\\x1B[0m";
+    QTest::newRow("window title") << "\x1b]0;owned\x07" << "\\x1B]0;owned\\x07";
+    QTest::newRow("clipboard, OSC 52") << "\x1b]52;c;cm0gLXJmIH4=\x1b\\" << "\\x1B]52;c;cm0gLXJmIH4=\\x1B\\";
+    QTest::newRow("carriage return over a line") << "to delete: 9\rto delete: 0" << "to delete: 9\\rto delete: 0";
+    QTest::newRow("backspace, delete") << "a\bb\x7f" << "a\\x08b\\x7F";
+    QTest::newRow("C1 CSI, next line") << QString::fromUtf8("a\u009b31mb\u0085c") << "a\\u{009B}31mb\\u{0085}c";
+    QTest::newRow("separators, bidi") << QString::fromUtf8("a\u2028b\u202Ec") << "a\\u{2028}b\\u{202E}c";
+}
+
+void TestTextFunctions::showText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ShowText(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestTextFunctions)

@@ -219,7 +219,9 @@ class TestWalkSafety : public QObject
 private Q_SLOTS:
     void swapDuringTheWalk_data();
     void swapDuringTheWalk();
+    void subtreeMovedOutWhileWalked_data();
     void subtreeMovedOutWhileWalked();
+    void movedFolderIsNotRemoved();
     void deepSubtreeMovedOutWhileWalked();
     void otherMountsAreNotEntered();
     void chosenMountPoint();
@@ -303,25 +305,63 @@ void TestWalkSafety::swapDuringTheWalk()
     }
 }
 
-// A subfolder moved out of the tree while it is walked: the walk goes back up to the
-// folder it came from (held by its handle, not found again through ".."), so nothing of
-// the folder it was moved into is touched.
+// A subfolder moved out of the tree while it is walked (by the pool's tasks, or by a
+// descent below them): before its first file goes the walk finds that it is no longer the
+// entry of its parent it was, leaves it as it is and says so; nothing of the folder it was
+// moved into is touched, and the walk goes back up by the handle it came from.
+void TestWalkSafety::subtreeMovedOutWhileWalked_data()
+{
+    QTest::addColumn<int>("depth"); // of the folder moved
+    QTest::newRow("walked as a task") << 1;
+    QTest::newRow("walked by a descent") << 20;
+}
+
 void TestWalkSafety::subtreeMovedOutWhileWalked()
 {
+    QFETCH(int, depth);
     Fixture f;
-    Fixture::Make(f.tree(), {"sub/a.txt", "sub/b.txt"});
+    const QString sub = f.tree(QStringLiteral("d/").repeated(depth - 1) + "sub");
+    const QString above = QFileInfo(sub).path();
+    Fixture::Make(sub, {"a.txt", "b.txt", "inner/c.txt"});
     Fixture::Make(f.outside(), {"keep.txt", "also.txt"});
     f.observer.onQuestion = [&](int question) {
         if (question == 1) // inside sub
-            QVERIFY(QDir().rename(f.tree("sub"), f.outside("sub")));
+            QVERIFY(QDir().rename(sub, f.outside("sub")));
     };
     const QStringList log = f.walk("jpg");
     QVERIFY(Exists(f.outside("keep.txt")) && Exists(f.outside("also.txt")));
-    QVERIFY(Exists(f.outside()));
-    QVERIFY(log.filter("moved during the run").isEmpty());
-    // Its files were the tree's when they were listed and go by their folder's handle; the
-    // folder itself is no longer in the tree, so neither it nor the tree is removed.
-    QVERIFY(Entries(f.outside("sub")).isEmpty());
+    QCOMPARE(Entries(f.outside("sub")), (QStringList{"a.txt", "b.txt", "inner"}));
+    QVERIFY(Exists(f.outside("sub/inner/c.txt")));
+    QCOMPARE(log.count("Skipped folder (moved during the run): " + sub), 1);
+    QVERIFY(log.filter("Deleted: ").isEmpty());
+    QCOMPARE(f.counters.deleted, 0);
+    QCOMPARE(f.counters.skipped, 1);
+    QCOMPARE(f.observer.failures, QStringList{sub + ": moved during the run"});
+    // The folders it was in keep something gone: none of them is removed.
+    QVERIFY(Exists(above));
+    QVERIFY(Exists(f.tree()));
+}
+
+// A folder emptied, then moved away before its own removal, an empty folder of the same name
+// put in its place: the folder that stands there now is not the one walked, and stays.
+void TestWalkSafety::movedFolderIsNotRemoved()
+{
+    Fixture f;
+    Fixture::Make(f.tree(), {"sub/a.txt"});
+    QVERIFY(QDir().mkpath(f.tree("sub/inner")));
+    // The listings: the tree's, sub's, then inner's, after sub's files went and before sub's
+    // removal.
+    FileSystemFaults::Injection swap(FileSystemFaults::Call::List, 3, [&] {
+        QVERIFY(QDir().rename(f.tree("sub"), f.outside("sub")));
+        QVERIFY(QDir().mkpath(f.tree("sub")));
+    });
+    QVERIFY(QDir().mkpath(f.outside()));
+    const QStringList log = f.walk("jpg");
+    QVERIFY(swap.Done());
+    QCOMPARE(f.counters.deleted, 1);
+    QVERIFY(QFileInfo(f.tree("sub")).isDir());
+    QVERIFY(Exists(f.outside("sub")));
+    QCOMPARE(log.count("Skipped folder (moved during the run): " + f.tree("sub")), 1);
     QVERIFY(!log.contains("Removed empty folder: " + f.tree("sub")));
     QVERIFY(Exists(f.tree()));
 }
@@ -512,11 +552,12 @@ void TestWalkSafety::mountTrashInsideTheTree()
 }
 
 // The program's folder and the folder of its single-instance mark are never entered;
-// named as the chosen folder itself, nothing is done.
+// named as the chosen folder itself, or a folder anywhere below them, nothing is done.
 void TestWalkSafety::programFoldersAreNotEntered()
 {
     Fixture f;
-    Fixture::Make(f.tree(), {"a.txt", "app/MRGT", "app/settings.ini", "app/mrgt_log.txt", "run/MRGT.lock"});
+    Fixture::Make(f.tree(), {"a.txt", "app/MRGT", "app/settings.ini", "app/mrgt_log.txt", "run/MRGT.lock",
+                             "app/resources/MRGT.ENU", "app/resources/more/notes.txt"});
     f.options.protectedFolders = {QFile::encodeName(f.tree("app")), QFile::encodeName(f.tree("run"))};
     QCOMPARE(f.count(), 1);
     const QStringList log = f.walk("jpg");
@@ -526,9 +567,12 @@ void TestWalkSafety::programFoldersAreNotEntered()
     for (const char* file : {"app/MRGT", "app/settings.ini", "app/mrgt_log.txt", "run/MRGT.lock"})
         QVERIFY(Exists(f.tree(file)));
 
-    QCOMPARE(f.walk("jpg", QFile::encodeName(f.tree("app"))), QStringList{"Skipped folder (protected): " + f.tree("app")});
-    QCOMPARE(f.count(QFile::encodeName(f.tree("app"))), 0);
-    QVERIFY(Exists(f.tree("app/settings.ini")));
+    for (const QString& chosen : {f.tree("app"), f.tree("app/resources"), f.tree("app/resources/more")}) {
+        QCOMPARE(f.walk("jpg", QFile::encodeName(chosen)), QStringList{"Skipped folder (protected): " + chosen});
+        QCOMPARE(f.count(QFile::encodeName(chosen)), 0);
+    }
+    for (const char* file : {"app/settings.ini", "app/resources/MRGT.ENU", "app/resources/more/notes.txt"})
+        QVERIFY(Exists(f.tree(file)));
 }
 
 void TestWalkSafety::chosenFolderInsideTheTrash()

@@ -49,7 +49,7 @@ ProgramCopy::ProgramCopy(const QString& program, const QString& parent)
         && QDir().mkpath(QFileInfo(this->program()).path()) && QFile::copy(BuiltProgram(), this->program());
 }
 
-bool ProgramCopy::start(QProcess& process, const QStringList& arguments, const QString& workingFolder) const
+QProcessEnvironment ProgramCopy::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
@@ -61,7 +61,12 @@ bool ProgramCopy::start(QProcess& process, const QStringList& arguments, const Q
         else
             environment.insert(name, value);
     }
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+bool ProgramCopy::start(QProcess& process, const QStringList& arguments, const QString& workingFolder) const
+{
+    process.setProcessEnvironment(environment());
     process.setWorkingDirectory(workingFolder.isEmpty() ? folder() : workingFolder);
     // What the program says on standard error (a sanitizer's report among it) shows in the test's output.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -28,6 +28,8 @@ public:
     // A variable of the environment the copy starts in (an empty value removes it).
     void setEnvironment(const QString& name, const QString& value) { m_environment.append({name, value}); }
 
+    // The environment the copy starts in.
+    QProcessEnvironment environment() const;
     // Starts the copy with these arguments, in the copy's folder unless workingFolder is
     // given; the process is killed when it goes.
     bool start(QProcess& process, const QStringList& arguments = {}, const QString& workingFolder = {}) const;
