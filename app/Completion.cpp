@@ -5,7 +5,7 @@
 #include "core/ProgramPaths.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
-#include "engine/ReportTexts.h"
+#include "engine/Reports.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 

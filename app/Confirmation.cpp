@@ -2,7 +2,6 @@
 
 #include "engine/PreviewTotals.h"
 #include "engine/Reports.h"
-#include "engine/ReportTexts.h"
 #include "core/ResourceStrings.h"
 #include "core/TextFunctions.h"
 #include "platform/Dialogs.h"

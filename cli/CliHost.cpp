@@ -6,7 +6,6 @@
 #include "core/TextFunctions.h"
 #include "engine/PreviewTotals.h"
 #include "engine/Reports.h"
-#include "engine/ReportTexts.h"
 #include "engine/TrashUndo.h"
 #include "engine/UndoHistory.h"
 #include "platform/Console.h"

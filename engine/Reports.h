@@ -18,4 +18,12 @@ QString ProgressText(qint64 done, qint64 total, qint64 elapsedMs);
 
 // The paths of a batch that are not cleaned, each on a line of its own with why; when no
 // folder of the batch remains to be cleaned, a last line says that nothing will be done.
-QString RefusalText(const QList<QPair<QByteArray, Refusal>>& paths, bool folderRemains);
+QString RefusalText(const QList<RefusedPath>& paths, bool folderRemains);
+
+// "選んだフォルダ /a/Docs は空になるため、フォルダごと削除されます。": the chosen folders the
+// preview found would end up empty, and so be removed themselves (three named, the others
+// counted); empty when none would.
+QString ChosenFoldersGo(const Previews& previews);
+
+// The same said after the run, of the chosen folders it removed; empty when it removed none.
+QString ChosenFoldersRemoved(const RunSummary& summary);

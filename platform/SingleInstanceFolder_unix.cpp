@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +30,20 @@ int OpenFolder(const QByteArray& path, int flags, struct stat& st)
     return folder;
 }
 
+// How many names in the temp folder are tried for a private folder: another user may have
+// made the first ones.
+constexpr int FallbackNames = 10;
+
+// True when the folder (opened without following a link) is the user's own and no one
+// else may write in it.
+bool IsOwn(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
-int OpenOwnFolder(QString& folder)
+int OpenOwnFolder(QString& folder, QString* problem)
 {
     struct stat st;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -42,17 +56,28 @@ int OpenOwnFolder(QString& folder)
         if (fd >= 0)
             close(fd);
     }
-    const QString temporary = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
-    const QByteArray path = QFile::encodeName(temporary);
-    mkdir(path.constData(), 0700);
-    const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
-    if (fd >= 0 && (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        close(fd); // somebody else's folder: never trust it
-        return -1;
+    const QString first = QDir::tempPath() + QStringLiteral("/mrgt-%1").arg(getuid());
+    int error = 0;
+    for (int i = 0; i < FallbackNames; ++i) {
+        const QString candidate = i == 0 ? first : first + QStringLiteral(".%1").arg(i);
+        const QByteArray path = QFile::encodeName(candidate);
+        if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            continue;
+        }
+        const int fd = OpenFolder(path, O_DIRECTORY | O_NOFOLLOW, st);
+        if (fd >= 0 && IsOwn(st)) {
+            folder = candidate;
+            return fd;
+        }
+        // Somebody else's folder, a link or a file: never trusted, never changed.
+        error = fd >= 0 || errno == ELOOP || errno == ENOTDIR ? EACCES : errno;
+        if (fd >= 0)
+            close(fd);
     }
-    if (fd >= 0)
-        folder = temporary;
-    return fd;
+    if (problem)
+        *problem = first + QStringLiteral(" … .%1: ").arg(FallbackNames - 1) + QString::fromLocal8Bit(strerror(error));
+    return -1;
 }
 
 QString SingleInstance::Folder()

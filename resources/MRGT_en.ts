@@ -382,6 +382,7 @@ Please wait a little longer.</translation>
     <message id="1194">
         <source>1194</source>
         <translation>No program was found to show the log file. It is here: %1</translation>
+    </message>
     <message id="1171">
         <source>1171</source>
         <translation>Of them, Windows' own files (hidden and system, always kept): %1</translation>

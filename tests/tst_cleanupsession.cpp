@@ -3,6 +3,7 @@
 
 #include "engine/CleanupSession.h"
 #include "engine/TrashUndo.h"
+#include "engine/UndoHistory.h"
 #include "platform/FileSystemFaults.h"
 
 #include <QDir>
@@ -480,7 +481,7 @@ void TestCleanupSession::stopQuestionHoldsTheWorkers()
     if (undo) {
         // A trash run to put back first.
         f.host.options.useTrash = true;
-        f.host.options.trashRecordPath = f.path("record.txt");
+        f.host.options.trashRecordFolder = f.path("records");
         f.session.Enqueue({f.bytes("a")}, Origin::Drop);
         f.session.WaitUntilIdle();
         QCOMPARE(present(), 0);
@@ -513,7 +514,9 @@ void TestCleanupSession::stopQuestionHoldsTheWorkers()
             f.session.AskToStop();
     };
     if (undo) {
-        auto record = std::make_unique<TrashUndo>(f.path("record.txt"));
+        const std::optional<RecordedRun> run = UndoHistory::Last(f.path("records"), QString());
+        QVERIFY(run);
+        auto record = std::make_unique<TrashUndo>(run->path);
         QString reason;
         QVERIFY2(record->Load(reason), qPrintable(reason));
         QCOMPARE(record->Count(), Files);

@@ -79,7 +79,7 @@ void TestReports::progress()
 
 void TestReports::refusals_data()
 {
-    using Paths = QList<QPair<QByteArray, Refusal>>;
+    using Paths = QList<RefusedPath>;
     QTest::addColumn<bool>("english");
     QTest::addColumn<Paths>("paths");
     QTest::addColumn<bool>("folderRemains");
@@ -93,7 +93,7 @@ void TestReports::refusals_data()
     QTest::newRow("a folder remains") << true << Paths{{"/tmp/gone", Refusal::Missing}} << true << "/tmp/gone does not exist.";
     QTest::newRow("nothing left, ja") << false << Paths{{"/tmp/gone", Refusal::Missing}, {"/tmp/a.txt", Refusal::NotAFolder}}
                                       << false
-                                      << "/tmp/gone は存在しません。\n/tmp/a.txt はフォルダーではありません。\n\n"
+                                      << "/tmp/gone は存在しません。\n/tmp/a.txt はフォルダではありません。\n\n"
                                          "整理できるフォルダがないため、何も削除しません。";
     // A name that is not text is shown as every other name is.
     QTest::newRow("bytes") << true << Paths{{"/tmp/caf\xE9", Refusal::Missing}} << true << "/tmp/caf\\xE9 does not exist.";
@@ -101,7 +101,7 @@ void TestReports::refusals_data()
 
 void TestReports::refusals()
 {
-    using Paths = QList<QPair<QByteArray, Refusal>>;
+    using Paths = QList<RefusedPath>;
     QFETCH(bool, english);
     QFETCH(Paths, paths);
     QFETCH(bool, folderRemains);

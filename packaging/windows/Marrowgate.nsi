@@ -124,10 +124,13 @@ Section Uninstall
     !insertmacro UninstallProgramFiles
     Delete "$INSTDIR\MRGT.ENU"
     ; The folder is the user's and may be written: the programs keep their settings, their
-    ; log and the record of the last trash run beside themselves.
+    ; log and the records of their trash runs beside themselves (mrgt_undo.txt of older
+    ; versions, one record a run in mrgt_undo\).
     Delete "$INSTDIR\settings.ini"
     Delete "$INSTDIR\mrgt_log.txt"
     Delete "$INSTDIR\mrgt_undo.txt"
+    Delete "$INSTDIR\mrgt_undo\*.*"
+    RMDir "$INSTDIR\mrgt_undo"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: what the user put there stays. So does %LOCALAPPDATA%\Programs, the
     ; per-user programs' folder, unless it is empty (this install made it then).
