@@ -8,9 +8,12 @@ _arguments -s -S \
   '(-s --small-images)'{-s+,--small-images=}'[also remove kept images smaller than WxH pixels]:size (WxH):(300x300 640x480)' \
   '(-n --dry-run)'{-n,--dry-run}'[show what would go and stay, remove nothing]' \
   '(-y --yes)'{-y,--yes}'[do not ask]' \
-  '--json[print the preview and the result as JSON]' \
+  '(-0 --null)--json[print the preview and the result as JSON]' \
+  '--list[print each file that would go or went, one a line]' \
+  '(--json -0 --null)'{-0,--null}'[list the raw names, each ended by NUL (xargs -0)]' \
   '--no-log[do not write the log file]' \
-  '--undo[put back the last trash run]' \
+  '(--history)--undo[put back the last trash run, or the run given]' \
+  '(--undo *)--history[list the trash runs that can be undone]' \
   '(-q --quiet -v --verbose)'{-q,--quiet}'[print only errors]' \
   '(-q --quiet -v --verbose)'{-v,--verbose}'[print each log line]' \
   '(- *)'{-h,--help}'[show the help]' \
