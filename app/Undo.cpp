@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDateTime>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -31,15 +30,9 @@ namespace {
 constexpr int FailuresShown = 10;
 constexpr int RecentRunsShown = 10;
 
-// 1234567 as "1,234,567", as the run's boxes write numbers.
-QString Grouped(int number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
-
 QString Filled(int id, int number)
 {
-    return LoadStr(id, number).arg(Grouped(number));
+    return LoadStr(id, number).arg(CountText(number));
 }
 
 // "The run of 2026-12-15 05:30: /a, /b"
@@ -104,7 +97,7 @@ void TForm1::FillUndoEarlier(QMenu* menu)
     menu->clear();
     const QList<RecordedRun> runs = UndoHistory::Undoable(TrashRecordFolder(), TrashRecordFilePath());
     for (const RecordedRun& run : runs.mid(0, RecentRunsShown)) {
-        const QString text = RunLine(run) + QStringLiteral(" (") + Grouped(run.files) + QLatin1Char(')');
+        const QString text = RunLine(run) + QStringLiteral(" (") + CountText(run.files) + QLatin1Char(')');
         QAction* action = menu->addAction(text);
         const QString path = run.path;
         connect(action, &QAction::triggered, this, [this, path] { RunTrapped([this, path] { UndoRecordedRun(path); }); });
@@ -203,10 +196,10 @@ void TForm1::ShowUndoCompletion(const UndoCounters& counters)
         for (const UndoFailure& failure : counters.failures.mid(0, FailuresShown))
             text += QLatin1Char('\n') + ShowName(failure.path) + QStringLiteral(" (") + UndoReason(failure) + QLatin1Char(')');
         if (counters.failed > FailuresShown)
-            text += QStringLiteral("\n… (+") + Grouped(counters.failed - FailuresShown) + QLatin1Char(')');
+            text += QStringLiteral("\n… (+") + CountText(counters.failed - FailuresShown) + QLatin1Char(')');
     }
     if (counters.left > 0)
-        text += QStringLiteral("\n\n") + LoadStr(sUndoLeft).arg(Grouped(counters.left));
+        text += QStringLiteral("\n\n") + LoadStr(sUndoLeft).arg(CountText(counters.left));
     if (!counters.recordFailure.isEmpty())
         text += QStringLiteral("\n\n") + LoadStr(sUndoRecordNotSpent) + QStringLiteral(" (") + counters.recordFailure
             + QLatin1Char(')');

@@ -303,12 +303,12 @@ void TForm1::CreateControls()
     form->addWidget(conditions);
     form->addWidget(folders);
     form->addWidget(results, 1);
-    auto* progressInfo = new QHBoxLayout;
-    progressInfo->addWidget(ProgressFolder, 1);
-    progressInfo->addWidget(ProgressWaiting);
-    form->addLayout(progressInfo);
+    // One row: the folder at hand and the folders waiting, the bar, the stop button; a row
+    // of its own for the labels would not leave the window room on a small screen at scale 2.
     auto* progress = new QHBoxLayout;
-    progress->addWidget(ProgressBar, 1);
+    progress->addWidget(ProgressFolder, 1);
+    progress->addWidget(ProgressWaiting);
+    progress->addWidget(ProgressBar, 2);
     progress->addWidget(StopButton);
     form->addLayout(progress);
     form->addWidget(m_banner);

@@ -57,6 +57,9 @@ expected='filler "Marrowgate  ver 2.2.0"
   panel "(3) 削除結果"
     text "(3) 削除結果"
   progress bar "進行状況" (Increase, Decrease)
+  push button "中止" (Press)
+  label ""
+  label ""
   link "[PR] 今爆売れしてるのは何？楽天市場の売れ筋ランキングをチェックしよう！" (Press)'
 actual=$(cat "$tmp/dump.txt")
 [ "$actual" = "$expected" ] || { echo "FAIL: the accessible tree differs:"; diff <(echo "$expected") <(echo "$actual"); exit 1; }

@@ -72,13 +72,13 @@ missing=$(ldd "$prefix/bin/MRGT" "$prefix/bin/marrowgate-cli" | grep 'not found'
 # language is not Japanese, the installed layout's log and undo record, no display needed;
 # its manual page and its completion.
 cli_home="$tmp/cli home"
-mkdir -p "$cli_home/tree/sub"
+mkdir -p "$cli_home/tree/sub" && mkdir -m 700 "$cli_home/runtime"
 echo x >"$cli_home/tree/sub/a.txt"
 echo x >"$cli_home/tree/b.jpg"
 run_cli() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 HOME="$cli_home" \
     XDG_CONFIG_HOME="$cli_home/config" XDG_STATE_HOME="$cli_home/state" XDG_DATA_HOME="$cli_home/data" \
-    XDG_RUNTIME_DIR="$cli_home" "$prefix/bin/marrowgate-cli" "$@"
+    XDG_RUNTIME_DIR="$cli_home/runtime" "$prefix/bin/marrowgate-cli" "$@"
 }
 run_cli --help | head -n 1 | grep -qx 'Usage: marrowgate-cli \[OPTIONS\] FOLDER\.\.\.' \
   || fail "the installed marrowgate-cli --help is not in English: $(run_cli --help 2>&1 | head -n 1)"

@@ -455,8 +455,8 @@ void TestActivityLog::savedAsTheRunGoes_data()
 
 // Ten seconds of the clock, a line every 10 ms, as a run logs its removals, and the window
 // catching up as the session's pump has it: during a run with the log on, no line waits in
-// LogLines for much more than two seconds, and the file is appended to every two seconds,
-// not at every line. Afterwards the file holds what one
+// LogLines for much more than a tenth of a second (what a kill would lose), and the file is
+// appended to ten times a second, not at every line. Afterwards the file holds what one
 // save at the end would have written.
 void TestActivityLog::savedAsTheRunGoes()
 {
@@ -486,14 +486,14 @@ void TestActivityLog::savedAsTheRunGoes()
             size = sizeNow;
         }
         if (running && logOn) {
-            // The lines of the last two seconds and one pump period at most.
-            QVERIFY2(form.Log->LogLineCount() <= (2000 + 30) / 10 + 1,
+            // The lines of the last tenth of a second and one pump period at most.
+            QVERIFY2(form.Log->LogLineCount() <= (100 + 30) / 10 + 1,
                      qPrintable(QStringLiteral("%1 lines waiting at %2 ms").arg(form.Log->LogLineCount()).arg(i * 10)));
         }
     }
     QVERIFY(f.dialogs.boxes.isEmpty());
     if (running && logOn) {
-        QVERIFY2(appends >= 5 && appends <= 6, qPrintable(QString::number(appends)));
+        QVERIFY2(appends >= 95 && appends <= 101, qPrintable(QString::number(appends)));
         QCOMPARE(LoggedTexts(ReadFile(path)) + Texts(form.Log->LogLines()), texts);
     } else {
         QCOMPARE(appends, 0);

@@ -85,7 +85,7 @@ void TestCompletion::box_data()
     unrecorded.problems = QStringList{"Undo record not written: /p/mrgt_undo (No space left on device)"};
     QTest::newRow("undo record not written")
         << unrecorded << logged
-        << "処理は終了しましたが、すべては完了していません。\n\n削除: 1,234 個、失敗: 0 個、残る: 56 個\n\n"
+        << "処理は終了しましたが、すべては完了していません。\n\nごみ箱へ移動: 1,234 個、失敗: 0 個、残る: 56 個\n\n"
            "元に戻すための記録を書き込めませんでした。記録されなかったファイルは元に戻せません（ごみ箱には残っています）: "
            "/p/mrgt_undo (No space left on device)\n\nログファイル: /p/mrgt_log.txt"
         << true << false;

@@ -310,13 +310,14 @@ void TestEndToEnd::commandLineWithoutFolderStaysOpen()
     s.make({"notes.txt"});
     s.start({s.path("notes.txt"), s.path("missing")});
 
-    // The paths are named as what they are; the confirmation comes all the same; after it
-    // nothing is processed, and the window stays open and idle until it is closed.
+    // The paths are named as what they are, in one box that says nothing will be deleted;
+    // nothing else is asked, nothing is processed, and the window stays open and idle until
+    // it is closed.
     QVERIFY(ProgramCopy::answerBox(s.program, "注意", "Return"));
-    QVERIFY(ProgramCopy::answerBox(s.program, "確認", "Return"));
     const QString window = ProgramCopy::waitForWindow(s.program, "^Marrowgate");
     QVERIFY2(!window.isEmpty(), "the window did not stay open");
     QVERIFY(!ProgramCopy::isShown(s.program, "^完了$"));
+    QVERIFY(!ProgramCopy::isShown(s.program, "^確認$"));
     QVERIFY(ProgramCopy::closeWindow(window));
     QCOMPARE(ProgramCopy::waitForExit(s.program), 0);
 

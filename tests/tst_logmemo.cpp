@@ -368,18 +368,20 @@ void TestLogMemo::contextMenu()
         QVERIFY(QFile::copy(BuiltEnglishModule(), f.program.file("MRGT.ENU")));
     LogMemo& memo = *f.create().MemoLog;
 
-    // Its own entries, then what the window adds to the view (the undo), after a separator.
+    // Its own entries, then what the window adds to the view (the undo, and the list of
+    // earlier runs to undo), after a separator.
     std::unique_ptr<QMenu> empty(memo.CreateContextMenu());
-    QCOMPARE(empty->actions().size(), 4);
+    QCOMPARE(empty->actions().size(), 5);
     QVERIFY(!empty->actions().at(0)->isEnabled()); // nothing to copy
     QVERIFY(!empty->actions().at(1)->isEnabled()); // nothing to select
     QVERIFY(empty->actions().at(2)->isSeparator());
     QCOMPARE(empty->actions().at(3), f.form->UndoAction);
+    QCOMPARE(empty->actions().at(4), f.form->UndoEarlierAction);
 
     memo.Model()->Append({"a", "b", "c"});
     std::unique_ptr<QMenu> menu(memo.CreateContextMenu());
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.size(), 5);
     QCOMPARE(Before(actions[0]->text(), QLatin1Char('\t')), copy);
     QCOMPARE(actions[0]->text().section(QLatin1Char('\t'), 1), QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
     QCOMPARE(Before(actions[1]->text(), QLatin1Char('\t')), selectAll);

@@ -357,7 +357,7 @@ void TestRunDriver::refusalsOfABatchInOneBox()
     QVERIFY(lines[0].startsWith("/ は整理できません。"));
     QVERIFY(lines[1].startsWith(f.path("home") + " は整理できません。"));
     QCOMPARE(lines[2], f.path("missing") + " は存在しません。");
-    QCOMPARE(lines[3], f.path("loose.txt") + " はフォルダーではありません。");
+    QCOMPARE(lines[3], f.path("loose.txt") + " はフォルダではありません。");
     if (withFolder)
         QCOMPARE(f.dialogs.boxes[1].caption, QStringLiteral("確認"));
     else
@@ -536,7 +536,7 @@ void TestRunDriver::stopQuestionHoldsTheRun()
     QCOMPARE(presentWhileAsked, Files);
     QCOMPARE(present(), yes ? Files : 0);
     QCOMPARE(f.dialogs.boxes[2].text, yes ? Done(QStringLiteral("処理を中止しました。"), 0, 0, Files, f.logLine())
-                                          : Done(Clean, Files, 0, 0, f.logLine()));
+                                          : Done(Clean, Files, 0, 0, f.logLine(), {f.path("one")}));
     const QStringList logged = f.logFile();
     QCOMPARE(logged.contains("Cancelled: " + f.path("one")), yes);
     QVERIFY(logged.contains(QStringLiteral("Successfully deleted: %1").arg(yes ? 0 : Files)));
@@ -602,7 +602,7 @@ void TestRunDriver::runEndingClosesTheStopQuestion()
     QVERIFY(!questionLeftOpen);
     QCOMPARE(answer, Dialogs::Answer::No); // closed as its close button closes it
     QCOMPARE(f.dialogs.boxes.size(), 3);
-    QCOMPARE(f.dialogs.boxes[2].text, Done(Clean, 0, 0, 0, f.logLine()));
+    QCOMPARE(f.dialogs.boxes[2].text, Done(Clean, 0, 0, 0, f.logLine(), {f.path("one")}));
     QVERIFY(!QFile::exists(f.path("one")));
     f.expectIdle();
 }
