@@ -267,7 +267,12 @@ void TestFolderChooser::realChooserSpeaksJapanese()
     });
     QVERIFY(Dialogs::ChooseFolders(QStringLiteral("対象フォルダを選択")).isEmpty());
     Dialogs::SetFolderChooser(chooser);
-    QCOMPARE(seen, (QStringList{"タイプ", "フォルダ", "キャンセル"}));
+    // A folder's type is Qt's Japanese for it: "フォルダ", or on Windows "ファイルフォルダ" (the
+    // system's "File Folder"); never the English "Folder".
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0], QStringLiteral("タイプ"));
+    QVERIFY2(seen[1].endsWith(QStringLiteral("フォルダ")), qPrintable(seen[1]));
+    QCOMPARE(seen[2], QStringLiteral("キャンセル"));
 }
 
 QTEST_MAIN(TestFolderChooser)
