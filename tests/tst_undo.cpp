@@ -272,9 +272,12 @@ void TestUndo::escapeStopsTheUndo()
     QCOMPARE(shown, QStringLiteral("ごみ箱から元に戻しています"));
     QCOMPARE(f.dialogs.boxes.size(), 3);
     QCOMPARE(f.dialogs.boxes[1].text, QStringLiteral("処理を中止しますか？"));
-    // The three files and the folder the run removed stay in the record.
-    QCOMPARE(f.dialogs.boxes[2].text, QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。\n\n"
-                                                     "4 個は記録に残しました。もう一度元に戻すと再試行します。"));
+    // The three files stay in the record, and the folder the run removed too unless it was
+    // the step at hand when the stop came (made again, then the undo stopped).
+    const QString stopped = QStringLiteral("0 個のファイルを元に戻しました。\n処理を中止しました。\n\n"
+                                           "%1 個は記録に残しました。もう一度元に戻すと再試行します。");
+    QVERIFY2(f.dialogs.boxes[2].text == stopped.arg(4) || f.dialogs.boxes[2].text == stopped.arg(3),
+             qPrintable(f.dialogs.boxes[2].text));
     QCOMPARE(f.dialogs.boxes[2].icon, Dialogs::Icon::Warning);
     QCOMPARE(f.trashed().size(), 3);
     QVERIFY(!f.form->IsProcessing);
