@@ -55,8 +55,12 @@ check_common() { # deb name
 $folders"
   mkdir -p "$tmp/$name"
   dpkg-deb -x "$deb" "$tmp/$name"
-  ! grep -rlF -e "$tmp" -e "$build" "$tmp/$name" >/dev/null \
-    || fail "$name: files name the build or staging folder: $(grep -rlF -e "$tmp" -e "$build" "$tmp/$name")"
+  # A sanitizer build's programs keep the source places of their checks (strip cannot take
+  # them out): there the programs are left out of this look.
+  local skip=()
+  [ -z "${MRGT_SANITIZED:-}" ] || skip=(--exclude-dir=bin)
+  ! grep -rlF "${skip[@]}" -e "$tmp" -e "$build" "$tmp/$name" >/dev/null \
+    || fail "$name: files name the build or staging folder: $(grep -rlF "${skip[@]}" -e "$tmp" -e "$build" "$tmp/$name")"
   local doc=$tmp/$name/usr/share/doc/$name
   gzip -t "$doc/changelog.Debian.gz" || fail "$name: changelog.Debian.gz is no gzip file"
   zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^marrowgate ($version) " \

@@ -2,6 +2,9 @@
 # a test starts (MRGT, marrowgate-cli, the scripts' installs) inherit them.
 set(suppressions ${CMAKE_CURRENT_LIST_DIR})
 set(environment
+    # Tests that look at the built programs' bytes learn that the sanitizers put their own
+    # in (source places that strip keeps).
+    "MRGT_SANITIZED=1"
     # A memory fault ends the program at once. Leaks are checked when it ends: ours all,
     # those inside other libraries suppressed one by one (lsan.supp).
     "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
