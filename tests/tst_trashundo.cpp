@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QtTest>
 
 #include <csignal>
@@ -25,22 +24,6 @@
 Q_DECLARE_METATYPE(RestoreResult)
 
 namespace {
-
-// Every entry below root, relative, folders ending in "/", sorted, with the bytes of files.
-QStringList Snapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/')
-                                             : relative + QLatin1Char('=') + QString::fromUtf8(ReadFile(it.filePath())));
-    }
-    entries.sort();
-    return entries;
-}
 
 QStringList Sorted(QStringList list)
 {
@@ -462,14 +445,14 @@ void TestTrashUndo::undoPutsTheTreeBack()
         QVERIFY(WriteFile(root + QLatin1Char('/') + file, file.toUtf8()));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/page_files")));
     QVERIFY(WriteFile(root + QStringLiteral("/page_files/pic.jpg"), "pic"));
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     const QString listed = QLatin1Char(' ') + root + QLatin1Char('/');
 
     const RecordingObserver run = Clean(root, true);
 
     const QString record = LastRecord();
     QVERIFY(run.lines.contains("Removed empty folder: " + root + "/gone/deep"));
-    QVERIFY(Snapshot(root) != before);
+    QVERIFY(TreeSnapshot(root) != before);
     QCOMPARE(TrashList().count(listed), 6);
 
     TrashUndo undo(LastRecord());
@@ -491,7 +474,7 @@ void TestTrashUndo::undoPutsTheTreeBack()
         expected.append("Restored folder: " + root + '/' + folder);
     QCOMPARE(Sorted(observer.lines), Sorted(expected));
 
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
     QVERIFY2(!TrashList().contains(listed), qPrintable(TrashList()));
 
@@ -517,7 +500,7 @@ void TestTrashUndo::workersTrashSideBySide()
         }
     }
     originals.sort();
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
 
     const RecordingObserver run = Clean(root, true, 4);
 
@@ -543,7 +526,7 @@ void TestTrashUndo::workersTrashSideBySide()
     const UndoCounters counters = undo.Run(observer);
     QCOMPARE(counters.restored, originals.size());
     QCOMPARE(counters.failed, 0);
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     QCOMPARE(TrashInfoFiles(HomeTrash()), QStringList());
 }
 
@@ -692,7 +675,7 @@ void TestTrashUndo::undoEndedHalfwayGoesOn()
     for (int i = 0; i < 6; ++i)
         QVERIFY(WriteFile(root + QStringLiteral("/sub/f%1.txt").arg(i), "x"));
     QCOMPARE(chmod(QFile::encodeName(root + QStringLiteral("/sub")).constData(), 0750), 0);
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     Clean(root, true);
     const QString record = LastRecord();
     const QByteArray bytes = ReadFile(record);
@@ -718,7 +701,7 @@ void TestTrashUndo::undoEndedHalfwayGoesOn()
     QCOMPARE(counters.restored, 4);
     QCOMPARE(second.lines.filter(QStringLiteral("Already restored: ") + root + QStringLiteral("/sub/")).size(), 2);
     QVERIFY(second.lines.filter(QStringLiteral("Failed")).isEmpty());
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     struct stat st;
     QCOMPARE(lstat(QFile::encodeName(root + QStringLiteral("/sub")).constData(), &st), 0);
     QCOMPARE(uint(st.st_mode & 07777), 0750u);
@@ -733,7 +716,7 @@ void TestTrashUndo::undoKilledHalfwayGoesOn()
     const int files = 40;
     for (int i = 0; i < files; ++i)
         QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x"));
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     Clean(root, true);
     const QString record = LastRecord();
 
@@ -757,7 +740,7 @@ void TestTrashUndo::undoKilledHalfwayGoesOn()
     QCOMPARE(counters.failed, 0);
     QCOMPARE(counters.restored, files - 20);
     QCOMPARE(counters.alreadyBack, 0);
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     QCOMPARE(TrashInfoFiles(HomeTrash() + QStringLiteral("/info")), QStringList());
 }
 
@@ -778,7 +761,7 @@ void TestTrashUndo::systemErrorKeepsTheEntry()
     QVERIFY(WriteFile(root + QStringLiteral("/keep.jpg"), "k"));
     for (int i = 0; i < 4; ++i)
         QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     Clean(root, true);
     const QString record = LastRecord();
 
@@ -808,7 +791,7 @@ void TestTrashUndo::systemErrorKeepsTheEntry()
     const UndoCounters second = again.Run(observer);
     QCOMPARE(second.restored, 1);
     QCOMPARE(second.left, 0);
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     QVERIFY(LastRecord().isEmpty());
 }
 
@@ -880,7 +863,7 @@ void TestTrashUndo::killedRunIsFoundThroughTheTrash()
     for (int i = 0; i < 10; ++i)
         QVERIFY(WriteFile(root + QStringLiteral("/f%1.txt").arg(i), "x"));
     QVERIFY(WriteFile(root + QStringLiteral("/stayed.doc"), "s"));
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     RecordingObserver observer;
     observer.onQuestion = [&](int question) {
         if (question != 1)
@@ -917,7 +900,7 @@ void TestTrashUndo::killedRunIsFoundThroughTheTrash()
     const UndoCounters counters = undo.Run(undone);
     QCOMPARE(counters.restored, 10);
     QCOMPARE(counters.failed, 0);
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     const QStringList left = TrashInfoFiles(HomeTrash() + QStringLiteral("/info"));
     QCOMPARE(left.size(), 1);
     QVERIFY2(left.first().endsWith(QStringLiteral("/other.txt.trashinfo")), qPrintable(left.first()));

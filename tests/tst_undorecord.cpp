@@ -6,7 +6,6 @@
 #include "engine/UndoHistory.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QtTest>
 
 // The record of a trash run and its undo as both systems have them: the folders a run
@@ -15,25 +14,6 @@
 // Windows) undone whole, its emptied folders made again; a record one program holds kept
 // from another.
 
-namespace {
-
-// Every entry below root, relative, folders ending in "/", sorted, with the bytes of files.
-QStringList Snapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString relative = QDir(root).relativeFilePath(it.filePath());
-        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/')
-                                             : relative + QLatin1Char('=') + QString::fromUtf8(ReadFile(it.filePath())));
-    }
-    entries.sort();
-    return entries;
-}
-
-} // namespace
 
 class TestUndoRecord : public QObject
 {
@@ -137,7 +117,7 @@ void TestUndoRecord::runIsUndoneWhole()
     for (const char* file : {"keep.jpg", "a.txt", "sub/b.doc", "sub/deeper/c.tmp", "写真/メモ.txt"})
         QVERIFY(WriteFile(root + QLatin1Char('/') + QString::fromUtf8(file), file));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
-    const QStringList before = Snapshot(root);
+    const QStringList before = TreeSnapshot(root);
     const QString records = m_root.filePath(QStringLiteral("records"));
 
     RecordingObserver run;
@@ -152,7 +132,7 @@ void TestUndoRecord::runIsUndoneWhole()
         QVERIFY2(cleanup.RecordFailure().isEmpty(), qPrintable(cleanup.RecordFailure()));
     }
     QCOMPARE(run.failures, QStringList());
-    QCOMPARE(Snapshot(root), QStringList{"keep.jpg=keep.jpg"});
+    QCOMPARE(TreeSnapshot(root), QStringList{"keep.jpg=keep.jpg"});
 
     const std::optional<RecordedRun> last = UndoHistory::Last(records, QString());
     QVERIFY(last);
@@ -167,7 +147,7 @@ void TestUndoRecord::runIsUndoneWhole()
     QCOMPARE(counters.restored, 4);
     QCOMPARE(counters.folders, 4);
     QCOMPARE(counters.left, 0);
-    QCOMPARE(Snapshot(root), before);
+    QCOMPARE(TreeSnapshot(root), before);
     QVERIFY(!UndoHistory::Last(records, QString()));
 }
 

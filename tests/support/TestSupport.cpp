@@ -232,3 +232,18 @@ void RecordingObserver::RemovalFailed(const QString& path, const QString& reason
     const std::lock_guard lock(m_lock);
     failures.append(path + ": " + reason);
 }
+
+QStringList TreeSnapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        entries.append(it.fileInfo().isDir() ? relative + QLatin1Char('/')
+                                             : relative + QLatin1Char('=') + QString::fromUtf8(ReadFile(it.filePath())));
+    }
+    entries.sort();
+    return entries;
+}

@@ -125,6 +125,8 @@ QString DescribePlace(const QString& path, bool withTime = true);
 QStringList Entries(const QString& folder);
 // Every entry below root, relative, folders ending in "/", sorted.
 QStringList TreeEntries(const QString& root);
+// The same with the bytes of each file: "a/b.txt=its bytes", folders ending in "/".
+QStringList TreeSnapshot(const QString& root);
 // Makes a Unix-domain socket file at path (it stays after the socket is closed).
 bool MakeSocket(const QString& path);
 
